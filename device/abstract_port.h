@@ -1,0 +1,26 @@
+#ifndef QUORIN_ABSTRACT_PORT_H
+#define QUORIN_ABSTRACT_PORT_H
+
+#include <QObject>
+#include <cstdint>
+
+struct Frame;
+
+// The channel to the cartridge adapter. Everything above the port sees only this.
+class AbstractPort : public QObject
+{
+    Q_OBJECT
+public:
+    virtual bool open() = 0;
+    virtual bool close() = 0;
+    virtual int read_status() = 0;
+    virtual bool write_byte(uint8_t byte) = 0;
+    virtual int read_response(uint8_t *buffer140) = 0;
+    virtual int read_data(uint8_t *buffer, int count) = 0;
+    virtual int write_frame(Frame &frame) = 0;
+
+signals:
+    void error(int err);
+};
+
+#endif

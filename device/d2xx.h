@@ -1,0 +1,63 @@
+// The D2XX-shaped driver interface the port talks to. Two backends implement
+// it (libftdi1 for real adapters, the emulated adapter for tests and the demo);
+// exactly one is linked into each executable.
+#ifndef QUORIN_D2XX_H
+#define QUORIN_D2XX_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef void *FT_HANDLE;
+typedef uint32_t FT_STATUS;
+
+enum {
+    FT_OK = 0,
+    FT_INVALID_HANDLE = 1,
+    FT_DEVICE_NOT_FOUND = 2,
+    FT_DEVICE_NOT_OPENED = 3,
+    FT_IO_ERROR = 4,
+    FT_INSUFFICIENT_RESOURCES = 5,
+    FT_INVALID_PARAMETER = 6,
+    FT_OTHER_ERROR = 18
+};
+
+enum {
+    FT_BITS_8 = 8,
+    FT_STOP_BITS_1 = 0,
+    FT_PARITY_NONE = 0,
+    FT_PURGE_RX = 1,
+    FT_PURGE_TX = 2
+};
+
+typedef struct FT_DEVICE_LIST_INFO_NODE {
+    uint32_t Flags;
+    uint32_t Type;
+    uint32_t ID;
+    uint32_t LocId;
+    char SerialNumber[16];
+    char Description[64];
+    FT_HANDLE ftHandle;
+} FT_DEVICE_LIST_INFO_NODE;
+
+FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle);
+FT_STATUS FT_Close(FT_HANDLE h);
+FT_STATUS FT_Read(FT_HANDLE h, void *buf, uint32_t toRead, uint32_t *read);
+FT_STATUS FT_Write(FT_HANDLE h, void *buf, uint32_t toWrite, uint32_t *written);
+FT_STATUS FT_SetBaudRate(FT_HANDLE h, uint32_t baud);
+FT_STATUS FT_SetDataCharacteristics(FT_HANDLE h, uint8_t wordLength, uint8_t stopBits, uint8_t parity);
+FT_STATUS FT_SetLatencyTimer(FT_HANDLE h, uint8_t ms);
+FT_STATUS FT_SetTimeouts(FT_HANDLE h, uint32_t readMs, uint32_t writeMs);
+FT_STATUS FT_GetStatus(FT_HANDLE h, uint32_t *rxQueue, uint32_t *txQueue, uint32_t *events);
+FT_STATUS FT_Purge(FT_HANDLE h, uint32_t mask); /* 1 = receive, 2 = transmit */
+FT_STATUS FT_GetQueueStatus(FT_HANDLE h, uint32_t *rxQueue);
+FT_STATUS FT_CreateDeviceInfoList(uint32_t *count);
+FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *list, uint32_t *count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

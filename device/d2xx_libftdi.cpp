@@ -1,0 +1,1 @@
+// libftdi1 backend: being written.

@@ -1,0 +1,40 @@
+#ifndef QUORIN_USB_PORT_H
+#define QUORIN_USB_PORT_H
+
+#include "abstract_port.h"
+#include "d2xx.h"
+
+// The adapter port over the D2XX-shaped driver layer.
+class USBPortWin : public AbstractPort
+{
+    Q_OBJECT
+public:
+    USBPortWin() = default;
+
+    bool open() override;
+    bool close() override;
+    int read_status() override;
+    bool write_byte(uint8_t byte) override;
+    int read_response(uint8_t *buffer140) override;
+    int read_data(uint8_t *buffer, int count) override;
+    int write_frame(Frame &frame) override;
+
+    bool is_open() const { return handle != nullptr; }
+
+signals:
+    void error(int err);
+
+private:
+    // Waits for one byte under the whole-second rule; false on timeout.
+    bool wait_first_byte(uint8_t *out);
+
+    FT_HANDLE handle = nullptr;
+};
+
+// Port settings the adapter firmware requires.
+constexpr uint32_t kPortBaud = 1000000;
+constexpr uint8_t kPortLatencyMs = 2;
+constexpr uint32_t kPortReadTimeoutMs = 2000;
+constexpr int64_t kReplyTimeoutSeconds = 3;
+
+#endif

@@ -1,0 +1,33 @@
+#ifndef QUORIN_READ_RAM_THREAD_H
+#define QUORIN_READ_RAM_THREAD_H
+
+#include "cart_profile.h"
+
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+
+class AbstractPort;
+
+// Copies save memory into `file` (body: read_save in save_transfer.h).
+class ReadRamThread : public QThread
+{
+    Q_OBJECT
+public:
+    CartProfile profile;
+    std::atomic<bool> cancel_flag{false};
+    FILE *file = nullptr;
+    AbstractPort *port = nullptr;
+
+signals:
+    void set_progress(int ile, int max);
+    void error(int err);
+
+public slots:
+    void canceled();
+
+protected:
+    void run() override;
+};
+
+#endif

@@ -1,0 +1,31 @@
+#ifndef QUORIN_WORKER_SUPPORT_H
+#define QUORIN_WORKER_SUPPORT_H
+
+#include "abstract_port.h"
+#include "transfer_hooks.h"
+
+#include <cstdio>
+
+// Hooks that turn a transfer's progress into the worker's set_progress signal.
+template <class Worker>
+TransferHooks worker_hooks(Worker *worker)
+{
+    TransferHooks hooks;
+    hooks.ctx = worker;
+    hooks.progress = [](void *ctx, int ile, int max) { emit static_cast<Worker *>(ctx)->set_progress(ile, max); };
+    hooks.cancel = &worker->cancel_flag;
+    return hooks;
+}
+
+// Steps 2 and 3 of every run's end: the port, then the file. Emitting the result follows.
+inline void close_port_and_file(AbstractPort *port, FILE *&file)
+{
+    if (port)
+        port->close();
+    if (file) {
+        std::fclose(file);
+        file = nullptr;
+    }
+}
+
+#endif

@@ -1,0 +1,102 @@
+#ifndef QUORIN_SIM_EMULATED_ADAPTER_H
+#define QUORIN_SIM_EMULATED_ADAPTER_H
+
+// The emulated adapter: firmware + cartridge as the console bus sees it, behind
+// the D2XX-shaped layer (sim/d2xx_sim.cpp). Plain C++, no Qt.
+//
+// One process-wide instance, sim::adapter(), serves the FT_* functions. Tests
+// configure it between operations (never while a worker runs) and inspect it after.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// How time passes for the line, the read timeouts and the erase.
+enum class LineMode {
+    Virtual,  // every wait is a jump of a virtual clock: no wall time spent
+    RealTime  // 1,000,000 baud 8N1 and a 2 ms latency timer, waited for real
+};
+
+// A flash chip the emulated cartridge can carry (one per row of the flash model table).
+struct FlashChipModel {
+    const char *name;
+    uint8_t id[4];            // autoselect bytes at 0..3 (each id byte shown twice)
+    uint32_t capacity;        // bytes
+    bool alt_program_only;    // programmable only by command 138 (136 leaves it unchanged)
+    int64_t erase_time_us;    // chip-erase duration
+};
+extern const FlashChipModel kFlashChips[];
+extern const int kFlashChipCount;
+const FlashChipModel *find_flash_chip(const uint8_t id[4]);
+
+// Faults a test can arm. Counts are 1-based: "after the k-th frame" means the
+// k-th accepted frame is handled and then the adapter is gone.
+struct Faults {
+    bool no_adapter = false;             // FT_Open fails, the device list is empty
+    int fail_config_call = 0;            // 1 baud, 2 latency, 3 data characteristics, 4 timeouts
+    bool device_list_unreadable = false; // FT_GetDeviceInfoList fails
+    int64_t unplug_after_bytes = -1;     // adapter gone after sending this many bytes to the host
+    int unplug_after_frames = -1;        // adapter gone after this many accepted frames
+    int drop_ack_at_frame = -1;          // the ack (or erase-done byte) of this frame is never sent
+    int short_reply_at_frame = -1;       // this frame's data reply is cut in half
+    int late_byte_at_frame = -1;         // this frame's reply comes late_delay_us after it is due
+    int64_t late_delay_us = 2500000;
+    int corrupt_reply_at_frame = -1;     // this frame's reply has its first byte flipped (xor 0xFF)
+    bool endless_erase = false;          // command 135 never reports completion
+};
+
+struct FrameRecord {
+    uint8_t command = 0;
+    uint32_t address = 0;
+    uint32_t length = 0;
+    std::array<uint8_t, 128> data{};     // as received (masked blocks still masked)
+};
+
+class EmulatedAdapter
+{
+public:
+    // Back to a fresh state: no cartridge, virtual clock at 0, Virtual mode, no faults,
+    // logs cleared, serial "QR0A1B2C", firmware 01.23, bank registers 0xFF.
+    void reset();
+
+    // --- configuration -----------------------------------------------------
+    void set_line_mode(LineMode mode);
+    void set_serial(const std::string &serial);
+    void set_firmware_version(uint8_t major_bcd, uint8_t minor_bcd); // reply bytes 10 and 11
+    void remove_cartridge();                                         // empty slot: reads 0xFF
+    // Mask ROM: `rom` size a power-of-two number of 64 KiB banks; save of `sram_size` bytes (0 none).
+    void insert_mask_rom(const std::vector<uint8_t> &rom, uint32_t sram_size);
+    // Flash cartridge of the given chip, erased (all 0xFF), with `sram_size` bytes of save memory.
+    void insert_flash(const FlashChipModel &chip, uint32_t sram_size);
+    // Flash cartridge with an arbitrary id (for the "unknown chip" paths).
+    void insert_flash_with_id(const uint8_t id[4], uint32_t capacity, uint32_t sram_size);
+    // Writes bytes straight into the flash array / save memory (test set-up, no protocol).
+    void load_flash(const std::vector<uint8_t> &image);  // placed at the top of the bank space
+    void load_sram(const std::vector<uint8_t> &bytes);
+    Faults &faults();
+
+    // --- observation -------------------------------------------------------
+    std::vector<FrameRecord> frame_log() const;
+    void clear_frame_log();
+    int refused_frames() const;
+    int open_handles() const;
+    int device_list_reads() const;
+    uint8_t bank_register(int index) const;   // 0..3 for 0xC0 .. 0xC3
+    std::vector<uint8_t> rom_contents() const;  // ROM or flash array, file order
+    std::vector<uint8_t> sram_contents() const;
+    uint8_t read_bus(uint32_t address) const;   // what the console bus shows now
+    int64_t now_us() const;                     // the adapter's clock
+    bool unplugged() const;
+};
+
+EmulatedAdapter &adapter();
+
+// Seconds of the adapter's clock: install with set_port_clock() in tests.
+int64_t virtual_seconds();
+
+} // namespace sim
+
+#endif
