@@ -8,6 +8,7 @@
 // configure it between operations (never while a worker runs) and inspect it after.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,6 +91,14 @@ public:
     uint8_t read_bus(uint32_t address) const;   // what the console bus shows now
     int64_t now_us() const;                     // the adapter's clock
     bool unplugged() const;
+
+    // --- byte-level line beneath the D2XX functions (USB-level fake, fuzzers) ---
+    // Bytes from the host into the firmware's frame intake; returns how many were taken
+    // (fewer once unplugged).
+    std::size_t host_write(const uint8_t *data, std::size_t n);
+    // Bytes that have reached the host side by the adapter's clock now; removes them.
+    std::size_t host_read(uint8_t *dest, std::size_t max);
+    std::size_t host_pending() const;
 };
 
 EmulatedAdapter &adapter();
