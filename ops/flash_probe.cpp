@@ -1,0 +1,79 @@
+#include "flash_probe.h"
+
+#include "abstract_port.h"
+#include "commands.h"
+
+#include <QtGlobal>
+
+namespace {
+
+constexpr uint32_t kExact = 0xFFFFFFFFu;
+constexpr uint32_t kManufacturerOnly = 0x0000FFFFu;
+
+// JEDEC command addresses and bytes, written one byte at a time through the ROM window.
+constexpr uint32_t kFlashUnlock1 = kRomWindow0 + 0xAAA;
+constexpr uint32_t kFlashUnlock2 = kRomWindow0 + 0x554;
+constexpr uint8_t kFlashReset = 0xF0;
+constexpr uint8_t kFlashAutoselect = 0x90;
+
+void flash_write(AbstractPort *port, uint32_t address, uint8_t value)
+{
+    cmd_write_ram(port, address, &value, 1);
+}
+
+} // namespace
+
+// Tested from the top; the Macronix row without a known device code comes after the
+// exact Macronix row, and the last row catches every other chip.
+const FlashModel kFlashModels[] = {
+    {0x0C0C0404u, kExact, QT_TRANSLATE_NOOP("Gui", "Found Cindra (4Mbit)!"), true, 0x80000,
+     ProgramCommand::Standard},
+    {0xFDFD2020u, kExact, QT_TRANSLATE_NOOP("Gui", "Found Pellaxa (64Mbit)!"), true, 0x800000,
+     ProgramCommand::Alt},
+    {0x56562020u, kExact, QT_TRANSLATE_NOOP("Gui", "Found Pellaxa V3 (32Mbit)!"), true, 0x400000,
+     ProgramCommand::Standard},
+    {0xA8A8C2C2u, kExact, QT_TRANSLATE_NOOP("Gui", "Found Pellaxa V3 Demo (32Mbit)!"), true, 0x400000,
+     ProgramCommand::Standard},
+    {0x0000C2C2u, kManufacturerOnly, QT_TRANSLATE_NOOP("Gui", "Found Pellaxa (64Mbit)!"), false, 0x800000,
+     ProgramCommand::Standard},
+    {0u, 0u, QT_TRANSLATE_NOOP("Gui", "Can not fount a flash cart!"), false, 0, ProgramCommand::None},
+};
+const int kFlashModelCount = int(sizeof(kFlashModels) / sizeof(kFlashModels[0]));
+
+bool FlashProbe::blank() const
+{
+    for (uint8_t b : tail) {
+        if (b != 0xFF)
+            return false;
+    }
+    return true;
+}
+
+const FlashModel &find_flash_model(uint32_t flash_id)
+{
+    for (const FlashModel &m : kFlashModels) {
+        if ((flash_id & m.id_mask) == m.flash_id)
+            return m;
+    }
+    return kFlashModels[kFlashModelCount - 1];
+}
+
+// The counts are not checked: a silent adapter leaves zeros in `id`, which match no
+// flash model, and whatever arrived in `tail`.
+FlashProbe probe_flash(AbstractPort *port, bool reset_first)
+{
+    FlashProbe probe;
+    port->open();
+    cmd_cart_init(port);
+    cmd_write_register(port, kRegRomBank0, 0);
+    if (reset_first)
+        flash_write(port, kRomWindow0, kFlashReset);
+    flash_write(port, kFlashUnlock1, 0xAA);
+    flash_write(port, kFlashUnlock2, 0x55);
+    flash_write(port, kFlashUnlock1, kFlashAutoselect);
+    cmd_read_ram(port, kRomWindow0, probe.id, int(sizeof(probe.id)));
+    flash_write(port, kRomWindow0, kFlashReset);
+    cmd_read_rom(port, kHeaderAddress, probe.tail, int(sizeof(probe.tail)));
+    port->close();
+    return probe;
+}
