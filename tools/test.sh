@@ -1,0 +1,8 @@
+#!/bin/sh
+# Installs what is missing, builds everything and runs the whole test suite.
+set -eu
+cd "$(dirname "$0")/.."
+sh tools/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j2
+ctest --test-dir build --output-on-failure -j2
