@@ -1,0 +1,80 @@
+// Cart Info and the start-up adapter check: synchronous queries on the GUI thread.
+#include "gui.h"
+
+#include "abstract_port.h"
+#include "cart_header.h"
+#include "commands.h"
+#include "console.h"
+#include "flash_probe.h"
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+namespace {
+
+QString version_digits(const DeviceInfo &info)
+{
+    return QString::asprintf(" %d%d.%d%d", info.version[0], info.version[1], info.version[2],
+                             info.version[3]);
+}
+
+} // namespace
+
+void Gui::show_info()
+{
+    DeviceInfo info;
+    {
+        const std::unique_ptr<AbstractPort> info_port(create_port());
+        const int result = cmd_device_info(info_port.get(), &info);
+        if (result != 1) {
+            print_error(result);
+            return;
+        }
+    }
+    console->print_line(tr("--Device information--"));
+    console->print_line(tr("Device firmware version:") + version_digits(info));
+
+    const std::unique_ptr<AbstractPort> port(create_port());
+    const FlashProbe probe = probe_flash(port.get(), true);
+    console->print_line(tr("\n--Flash information--"));
+    console->print_line(QCoreApplication::translate("Gui", find_flash_model(probe.flash_id()).info_line));
+    console->print_line(QString());
+
+    uint8_t header[16] = {};
+    port->open();
+    cmd_cart_init(port.get());
+    cmd_read_rom(port.get(), kHeaderAddress, header, int(sizeof header));
+    port->close();
+
+    const CartHeaderInfo cart = decode_cart_header(header);
+    console->print_line(tr("--Cartridge information--"));
+    console->print_line(tr("Developer : ") + QString::fromLatin1(cart.developer));
+    console->print_line(tr("MinimumSystem : ") + QString::fromLatin1(cart.system));
+    console->print_line(tr("ROM SIZE : ") + QString::number(cart.rom_size));
+    if (cart.save_type == kSaveEeprom)
+        console->print_line(tr("RAM TYPE : EEP."));
+    else if (cart.save_type == kSaveSram)
+        console->print_line(tr("RAM TYPE : SRAM."));
+    else
+        console->print_line(tr("RAM TYPE : NONE."));
+    console->print_line(tr("RAM SIZE : ") + QString::number(cart.save_size));
+    console->print_separator();
+
+    settings->setSaveSize(cart.save_size);
+    settings->setRomSize(cart.rom_size);
+    settings->setRamType(cart.save_type);
+}
+
+void Gui::startup_info()
+{
+    DeviceInfo info;
+    const std::unique_ptr<AbstractPort> port(create_port());
+    if (cmd_device_info(port.get(), &info) == 1) {
+        console->print_line(tr("Device connected"));
+        console->print_line(tr("Device firmware version:") + version_digits(info));
+    } else {
+        console->print_line(tr("Device not found!"));
+    }
+    console->print_separator();
+}

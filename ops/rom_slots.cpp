@@ -1,0 +1,45 @@
+// Read ROM: dump the cartridge ROM into a .ws/.wsc file on the ReadFlashThread.
+#include "gui.h"
+
+#include "abstract_port.h"
+#include "cart_profile.h"
+#include "console.h"
+#include "read_flash_thread.h"
+#include "settings.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <cstdio>
+
+void Gui::read_flash()
+{
+    if (settings->profile().rom_size == 0) {
+        console->print_line(tr("Please set ROM SIZE."));
+        return;
+    }
+
+    file_path = QFileDialog::getSaveFileName(this, tr("Save ROM to..."), last_dir,
+                                             tr("WSC Rom Dumps (*.wsc);;WS Rom Dumps (*.ws)"));
+    remember_dir();
+    if (file_path.isEmpty())
+        return;
+
+    ReadFlashThread *worker = read_flash_thread;
+    wait_idle(worker);
+    delete worker->port;
+    worker->port = create_port();
+    if (!worker->port->open()) {
+        report_open_failure();
+        return;
+    }
+
+    if (!file_path.contains(QLatin1String(".ws"), Qt::CaseInsensitive))
+        file_path += QLatin1String(".ws");
+    // A null stream is handed over as is: the worker reports it as -2.
+    worker->file = std::fopen(QFile::encodeName(file_path).constData(), "wb");
+    worker->profile = settings->profile();
+
+    setEnabledButtons(false);
+    worker->start(QThread::NormalPriority);
+    console->print_line(tr("Reading data from ROM to file:") + QLatin1Char('\n') + file_path);
+}

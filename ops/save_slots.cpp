@@ -1,0 +1,114 @@
+// Read RAM / Write RAM: copy battery-backed save memory to and from a .sav file.
+#include "gui.h"
+
+#include "abstract_port.h"
+#include "cart_profile.h"
+#include "console.h"
+#include "read_ram_thread.h"
+#include "result_codes.h"
+#include "settings.h"
+#include "write_ram_thread.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <cstdio>
+
+namespace {
+
+// The save transfers need a type and a size, and do not handle EEPROM saves.
+// Every SRAM size the panel offers is accepted, the small ones included.
+bool save_profile_usable(const CartProfile &profile, Console *console)
+{
+    if (profile.save_type == kSaveNone || profile.save_size == 0) {
+        console->print_line(Gui::tr("Please set RAM TYPE and RAM SIZE."));
+        return false;
+    }
+    if (profile.save_type == kSaveEeprom) {
+        console->print_line(Gui::tr("EEP not support."));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Gui::read_ram()
+{
+    if (!save_profile_usable(settings->profile(), console))
+        return;
+
+    file_path = QFileDialog::getSaveFileName(this, tr("Write to file..."), last_dir, tr("WSx Save (*.sav)"));
+    remember_dir();
+    if (file_path.isEmpty())
+        return;
+
+    ReadRamThread *worker = read_ram_thread;
+    wait_idle(worker);
+    delete worker->port;
+    worker->port = create_port();
+    if (!worker->port->open()) {
+        report_open_failure();
+        return;
+    }
+
+    if (!file_path.contains(QLatin1String(".sav"), Qt::CaseInsensitive))
+        file_path += QLatin1String(".sav");
+    worker->file = std::fopen(QFile::encodeName(file_path).constData(), "wb");
+    worker->profile = settings->profile();
+
+    setEnabledButtons(false);
+    worker->start(QThread::NormalPriority);
+    console->print_line(tr("Reading data from RAM to file:") + QLatin1Char('\n') + file_path);
+}
+
+void Gui::write_ram()
+{
+    if (!save_profile_usable(settings->profile(), console))
+        return;
+
+    file_path = QFileDialog::getOpenFileName(this, tr("Read Save from..."), last_dir,
+                                             tr("WSx save files (*.sav)"));
+    remember_dir();
+    if (file_path.isEmpty())
+        return;
+
+    WriteRamThread *worker = write_ram_thread;
+    wait_idle(worker);
+    delete worker->port;
+    worker->port = create_port();
+    if (!worker->port->open()) {
+        report_open_failure();
+        return;
+    }
+
+    worker->file = std::fopen(QFile::encodeName(file_path).constData(), "rb");
+    worker->profile = settings->profile();
+
+    long size = 0;
+    if (worker->file) {
+        std::fseek(worker->file, 0, SEEK_END);
+        size = std::ftell(worker->file);
+        std::fseek(worker->file, 0, SEEK_SET);
+        if (size != long(worker->profile.save_size)) {
+            print_error(kResultBadFileSize);
+            worker->port->close();
+            std::fclose(worker->file);
+            worker->file = nullptr;
+            return;
+        }
+    }
+
+    // Taken before the start: from then on the file belongs to the running worker.
+    const bool file_open = worker->file != nullptr;
+    setEnabledButtons(false);
+    worker->start(QThread::NormalPriority);
+    console->print_line(tr("Writing data to RAM from file:") + QLatin1Char('\n') + file_path);
+    // A file that did not open gets no size line; the worker reports it.
+    if (file_open)
+        console->print_line(tr("Save size: ") + QString::number(size) + QLatin1Char('B'));
+}
+
+void Gui::erase_ram()
+{
+    console->print_line(tr("Not supported!\n") + QString::number(settings->profile().sys_type));
+}
