@@ -78,6 +78,16 @@ public:
     void load_flash(const std::vector<uint8_t> &image);  // placed at the top of the bank space
     void load_sram(const std::vector<uint8_t> &bytes);
     Faults &faults();
+    // Back to the state the process starts in: RealTime line, the 32 Mbit flash cartridge
+    // (20 20 56 56) holding the demo ROM at the top, 32 KiB of patterned SRAM.
+    void load_demo();
+    // The adapter comes back after an unplug fault (faults cleared, fresh device).
+    void replug();
+    // Lets adapter time pass: a jump in Virtual mode, a sleep in RealTime mode.
+    void advance_clock_us(int64_t us);
+    // Line settings as FT_Set* leave them, for users of host_write/host_read that bypass
+    // the D2XX functions. Frames are refused unless the line is 1,000,000 baud 8N1.
+    void configure_line(uint32_t baud, uint8_t bits, uint8_t stop, uint8_t parity, uint8_t latency_ms);
 
     // --- observation -------------------------------------------------------
     std::vector<FrameRecord> frame_log() const;
@@ -91,6 +101,10 @@ public:
     uint8_t read_bus(uint32_t address) const;   // what the console bus shows now
     int64_t now_us() const;                     // the adapter's clock
     bool unplugged() const;
+    LineMode line_mode() const;
+    // Frames accepted since reset() (the numbering the per-frame faults use; not cleared
+    // by clear_frame_log).
+    int accepted_frames() const;
 
     // --- byte-level line beneath the D2XX functions (USB-level fake, fuzzers) ---
     // Bytes from the host into the firmware's frame intake; returns how many were taken

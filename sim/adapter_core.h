@@ -1,0 +1,158 @@
+#ifndef QUORIN_SIM_ADAPTER_CORE_H
+#define QUORIN_SIM_ADAPTER_CORE_H
+
+// Inside of the emulated adapter, shared by the public face (emulated_adapter.cpp)
+// and the D2XX functions (d2xx_sim.cpp). Not for tests: they use emulated_adapter.h.
+//
+// Line model (what a benchmark in RealTime mode is compared with):
+//   * Host -> adapter: the bytes of one FT_Write go onto the line back to back, 10 us per
+//     byte (1,000,000 baud, 8N1 = 10 bit times), starting when the line is free. A frame is
+//     handled when its last byte has arrived and the firmware is not busy (erase, programming).
+//   * Adapter -> host: reply bytes leave the adapter back to back, 10 us per byte, starting
+//     when the reply is ready and the line is free. The FTDI chip forwards them in USB
+//     packets of 62 payload bytes: a full packet reaches the host as soon as its 62nd byte
+//     is in; a partial one when the latency timer (2 ms as the port sets it, 16 ms after
+//     FT_Open) fires after its last byte, unless more bytes join it before then.
+//   * Firmware work: reads and register writes take no time of their own; programming a
+//     block takes 10 us per byte; a chip erase takes the chip's erase time.
+//   So a 64 KiB read costs 1.4 ms (request) + 655.36 ms (65536 bytes) + 2 ms (the trailing
+//   partial packet: 65536 = 1057 * 62 + 2) ~= 659 ms.
+// Virtual mode uses the same schedule; only the waiting is a jump of the clock.
+
+#include "emulated_adapter.h"
+
+#include <deque>
+#include <mutex>
+
+namespace sim {
+namespace detail {
+
+constexpr int64_t kByteTimeUs = 10;
+constexpr std::size_t kUsbPayloadBytes = 62;
+constexpr int64_t kProgramTimePerByteUs = 10;
+constexpr uint32_t kRequiredBaud = 1000000;
+constexpr uint8_t kDefaultLatencyMs = 16;  // an FTDI chip's latency timer after it is opened
+constexpr uint32_t kPowerOnBaud = 9600;
+constexpr int64_t kNever = INT64_MAX;
+
+enum class CartKind { Empty, MaskRom, Flash };
+
+// Where the NOR chip is in its command sequence.
+enum class FlashSeq { Idle, Unlock1, Unlock2, Program, Erase1, Erase2, Erase3 };
+
+struct Cartridge {
+    CartKind kind = CartKind::Empty;
+    std::vector<uint8_t> rom;   // mask ROM image or the flash array, file order
+    std::vector<uint8_t> sram;  // save memory; empty when there is none
+    // Flash chip only.
+    uint8_t id[4] = {};
+    bool alt_program_only = false;
+    int64_t erase_time_us = 0;
+    bool autoselect = false;    // reads show the id bytes
+    FlashSeq seq = FlashSeq::Idle;
+    int64_t busy_until = 0;     // an erase started through the command sequence
+    bool toggle = false;        // DQ6 while busy
+};
+
+// One USB packet on its way to the host.
+struct Packet {
+    std::vector<uint8_t> bytes;
+    std::size_t taken = 0;
+    int64_t last_wire_us = 0;   // when its last byte left the line
+    int64_t avail_us = 0;       // when it reaches the host
+    bool closed = false;        // full, or its latency timer has fired
+};
+
+struct LineConfig {
+    uint32_t baud = kPowerOnBaud;
+    uint8_t bits = 8;
+    uint8_t stop = 0;
+    uint8_t parity = 0;
+    uint8_t latency_ms = kDefaultLatencyMs;
+};
+
+class Core
+{
+public:
+    Core();
+
+    // Guards every member below. Never held while sleeping.
+    std::mutex mu;
+
+    // ---- all of the following expect `mu` held ----
+    void reset_locked();
+    void load_demo_locked();
+    void replug_locked();
+
+    int64_t now() const;
+    // Lets time pass up to `t`: a jump in Virtual mode, a sleep without the lock in RealTime.
+    void wait_until(std::unique_lock<std::mutex> &lock, int64_t t);
+    void set_mode(LineMode mode);
+
+    // Evaluates the unplug faults at the current time; true when the adapter is gone.
+    bool gone();
+    bool present() { return !faults.no_adapter && !gone(); }
+
+    // Host side of the line.
+    std::size_t host_write(const uint8_t *data, std::size_t n);
+    std::size_t host_read(uint8_t *dest, std::size_t max);
+    std::size_t available() const;
+    // When the byte that would make `wanted` bytes available reaches the host (or the last
+    // scheduled byte when fewer are scheduled); kNever when nothing is scheduled.
+    int64_t availability_of(std::size_t wanted) const;
+    void purge_rx();
+
+    // Cartridge bus.
+    uint8_t read_bus(uint32_t address, bool side_effects);
+    void write_bus(uint32_t address, uint8_t value);
+
+    // Handles: at most one open at a time, ids never reused.
+    uint64_t open_id = 0;
+    uint64_t next_id = 0x5100;
+    uint32_t read_timeout_ms = 0;
+
+    LineMode mode = LineMode::Virtual;
+    int64_t virtual_now = 0;
+    int64_t real_base = 0;   // steady clock (us) at adapter time 0, RealTime mode
+
+    Faults faults;
+    std::string serial;
+    uint8_t fw_major = 0x01, fw_minor = 0x23;
+    uint8_t regs[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    Cartridge cart;
+    LineConfig line;
+
+    std::vector<FrameRecord> log;
+    int refused = 0;
+    int accepted = 0;
+    int list_reads = 0;
+
+private:
+    void take_host_byte(uint8_t b, int64_t arrival);
+    void handle_frame(const uint8_t *f, int64_t arrival);
+    void reply(int frame_no, bool is_ack, std::vector<uint8_t> bytes, int64_t ready);
+    void send(const std::vector<uint8_t> &bytes, int64_t ready);
+    void push_wire_byte(uint8_t b, int64_t wire);
+    int64_t unplug_cap() const;
+
+    uint8_t flash_read(uint32_t offset, bool side_effects);
+    void flash_write(uint32_t offset, uint8_t value);
+
+    uint8_t intake[140] = {};
+    std::size_t intake_len = 0;
+    int64_t in_line_free = 0;
+    int64_t out_line_free = 0;
+    int64_t fw_free = 0;
+    bool fw_stuck = false;
+    std::deque<Packet> packets;
+    int64_t bytes_scheduled = 0;
+    int64_t frame_cap = -1;    // unplug once this many bytes have gone out (unplug_after_frames)
+    bool is_gone = false;
+};
+
+Core &core();
+
+} // namespace detail
+} // namespace sim
+
+#endif
