@@ -1,0 +1,67 @@
+#include "console.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+
+Console::Console(QWidget *parent) : QTextEdit(parent)
+{
+    setMinimumWidth(400);
+    setReadOnly(true);
+
+    QPalette pal = palette();
+    pal.setBrush(QPalette::All, QPalette::Base, QBrush(QColor(112, 146, 190, 255)));
+    setPalette(pal);
+
+    QFont font(QStringLiteral("Courier"));
+    font.setPointSize(8);
+    setFont(font);
+}
+
+Console::~Console() = default;
+
+template <class Append>
+void Console::append_keeping_scroll(Append add)
+{
+    // Follow the log only when the user has not scrolled away from its end.
+    QScrollBar *bar = verticalScrollBar();
+    const bool at_bottom = bar->value() >= bar->maximum();
+    add();
+    if (at_bottom)
+        bar->setValue(bar->maximum());
+}
+
+void Console::print_line(const QString &text)
+{
+    append_keeping_scroll([this, &text] {
+        // Always plain text: a file name such as "<b>.ws" must appear as typed.
+        // The new paragraph takes the view's own formats, not those of the rule above it.
+        const QTextCursor view_cursor = textCursor();
+        QTextCursor end(document());
+        end.beginEditBlock();
+        end.movePosition(QTextCursor::End);
+        if (!document()->isEmpty())
+            end.insertBlock(view_cursor.blockFormat(), view_cursor.charFormat());
+        else
+            end.setCharFormat(view_cursor.charFormat());
+        end.insertText(text); // each '\n' becomes a paragraph break
+        end.endEditBlock();
+    });
+}
+
+void Console::print_separator()
+{
+    append_keeping_scroll([this] {
+        QTextCursor end(document());
+        end.beginEditBlock();
+        end.movePosition(QTextCursor::End);
+        if (!document()->isEmpty())
+            end.insertBlock(textCursor().blockFormat(), textCursor().charFormat());
+        end.insertHtml(QStringLiteral("<hr><br>"));
+        end.endEditBlock();
+    });
+}
