@@ -1,0 +1,120 @@
+#ifndef QUORIN_TESTS_E2E_DIALOGS_H
+#define QUORIN_TESTS_E2E_DIALOGS_H
+
+// Answers the file dialogs that the window's slots open, as a user would: the
+// offscreen platform has no native dialogs, so the slot's static QFileDialog call
+// runs Qt's own dialog in a nested event loop. A polling timer finds it, records
+// what it showed, types the answer into its name field and accepts it (or cancels).
+// Anything else that pops up modally (an overwrite question, a "file not found"
+// box) is recorded and dismissed, so a test never hangs on a stray dialog.
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+// What one file dialog looked like when it came up.
+struct SeenFileDialog {
+    QString caption;
+    QStringList name_filters;
+    QString directory; // absolute path the dialog opened in
+    QFileDialog::AcceptMode accept_mode = QFileDialog::AcceptOpen;
+    QFileDialog::FileMode file_mode = QFileDialog::AnyFile;
+    QFileDialog::Options options;
+    QWidget *parent = nullptr;
+    QString answer; // what the test typed; empty when it cancelled
+};
+
+class FileDialogAnswerer
+{
+public:
+    // One answer per expected dialog, in order; an empty answer cancels that dialog.
+    // Dialogs beyond the list are cancelled and counted as unexpected.
+    explicit FileDialogAnswerer(QStringList answers) : pending(std::move(answers))
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start();
+    }
+
+    const std::vector<SeenFileDialog> &dialogs() const { return seen; }
+    int unexpected_dialogs() const { return unexpected; }
+    const QStringList &other_popups() const { return popups; }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == handled)
+            return;
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            answer(dialog);
+            return;
+        }
+        // Not a file dialog: note it and dismiss it. For a message box "Yes" is
+        // the user confirming (the overwrite question); otherwise it is closed.
+        handled = modal;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            popups << box->text();
+            QAbstractButton *yes = box->button(QMessageBox::Yes);
+            if (yes)
+                QMetaObject::invokeMethod(yes, "click", Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+        } else if (auto *other = qobject_cast<QDialog *>(modal)) {
+            popups << QString::fromLatin1(other->metaObject()->className());
+            QMetaObject::invokeMethod(other, "reject", Qt::QueuedConnection);
+        }
+    }
+
+    void answer(QFileDialog *dialog)
+    {
+        handled = dialog;
+        SeenFileDialog s;
+        s.caption = dialog->windowTitle();
+        s.name_filters = dialog->nameFilters();
+        s.directory = dialog->directory().absolutePath();
+        s.accept_mode = dialog->acceptMode();
+        s.file_mode = dialog->fileMode();
+        s.options = dialog->options();
+        s.parent = dialog->parentWidget();
+        if (pending.isEmpty()) {
+            ++unexpected;
+        } else {
+            s.answer = pending.takeFirst();
+        }
+        seen.push_back(s);
+
+        // The accept and reject run from the event loop, not from this timer's
+        // slot, so that a message box the accept raises is still seen by poll().
+        if (s.answer.isEmpty()) {
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            return;
+        }
+        if (QLineEdit *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(QDir::toNativeSeparators(s.answer));
+        else
+            dialog->selectFile(s.answer);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    }
+
+    QTimer timer;
+    QStringList pending;
+    std::vector<SeenFileDialog> seen;
+    QStringList popups;
+    int unexpected = 0;
+    QPointer<QWidget> handled;
+};
+
+#endif

@@ -1,0 +1,268 @@
+#ifndef QUORIN_TESTS_E2E_FIXTURE_H
+#define QUORIN_TESTS_E2E_FIXTURE_H
+
+// The end-to-end tests drive the real window against the emulated adapter. This
+// fixture holds one window on a fresh adapter and gives the tests what a user can
+// see (console text, buttons, progress bar) and what the cartridge and the files hold.
+
+#include "commands.h"
+#include "console.h"
+#include "device_key.h"
+#include "e2e_dialogs.h"
+#include "emulated_adapter.h"
+#include "erase_flash_thread.h"
+#include "gui.h"
+#include "gui_test_access.h"
+#include "port_clock.h"
+#include "read_flash_thread.h"
+#include "read_ram_thread.h"
+#include "settings.h"
+#include "write_flash_thread.h"
+#include "write_ram_thread.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace e2e {
+
+using Bytes = std::vector<uint8_t>;
+using Access = GuiTestAccess;
+
+constexpr int kBank = 65536;
+
+inline Bytes random_bytes(std::size_t n, uint32_t seed)
+{
+    std::mt19937 gen(seed);
+    Bytes out(n);
+    for (auto &b : out)
+        b = static_cast<uint8_t>(gen() >> 24);
+    return out;
+}
+
+// A ROM image with a header in its last 16 bytes. The bytes at offset 0 are kept
+// away from every flash id, so a mask ROM never reads as a flash chip.
+inline Bytes make_rom(std::size_t size, uint32_t seed, uint8_t publisher, uint8_t colour, uint8_t rom_code,
+                      uint8_t save_code)
+{
+    Bytes rom = random_bytes(size, seed);
+    for (std::size_t i = 0; i < 8 && i < size; ++i)
+        rom[i] = static_cast<uint8_t>(0x10 + i);
+    uint8_t *h = rom.data() + size - 16;
+    h[0] = 0xEA;
+    h[6] = publisher;
+    h[7] = colour;
+    h[10] = rom_code;
+    h[11] = save_code;
+    return rom;
+}
+
+inline bool write_file(const QString &path, const Bytes &bytes)
+{
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+inline Bytes read_file(const QString &path)
+{
+    Bytes out;
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return out;
+    uint8_t buf[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buf, 1, sizeof(buf), f)) > 0)
+        out.insert(out.end(), buf, buf + got);
+    std::fclose(f);
+    return out;
+}
+
+// True while this process holds `path` open (Linux: the links in /proc/self/fd).
+inline bool file_is_open(const QString &path)
+{
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == wanted)
+            return true;
+    }
+    return false;
+}
+
+inline int count_frames(const std::vector<sim::FrameRecord> &log, uint8_t command)
+{
+    int n = 0;
+    for (const auto &f : log)
+        n += f.command == command ? 1 : 0;
+    return n;
+}
+
+// 1-based position in the log of the `occurrence`-th frame (1-based) of `command`; 0 if none.
+inline int frame_number(const std::vector<sim::FrameRecord> &log, uint8_t command, int occurrence)
+{
+    int seen = 0;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i].command == command && ++seen == occurrence)
+            return int(i) + 1;
+    }
+    return 0;
+}
+
+// The values written to one bank register, in order.
+inline std::vector<int> register_writes(const std::vector<sim::FrameRecord> &log, uint32_t reg)
+{
+    std::vector<int> values;
+    for (const auto &f : log) {
+        if (f.command == kCmdWriteRegister && f.address == reg)
+            values.push_back(f.data[0]);
+    }
+    return values;
+}
+
+// Save memory in the order of a save file: whole-bank saves start at bank 63 - banks,
+// and the cartridge selects a bank by its low bits, so the file's first bank is not
+// necessarily the memory's first.
+inline Bytes sram_in_file_order(const Bytes &sram)
+{
+    const std::size_t n = sram.size();
+    if (n <= std::size_t(kBank))
+        return sram;
+    const int banks = int(n / kBank);
+    Bytes out;
+    out.reserve(n);
+    for (int i = 0; i < banks; ++i) {
+        const int bank = (63 - banks + i) % banks;
+        out.insert(out.end(), sram.begin() + long(bank) * kBank,
+                   sram.begin() + long(bank + 1) * kBank);
+    }
+    return out;
+}
+
+// What the worker reported, seen from the GUI thread: queued like the window's own
+// connections, and made after them, so an entry here means the window has handled it.
+class WorkerLog : public QObject
+{
+public:
+    QList<int> results;
+    QList<QPair<int, int>> progress;
+
+    void watch(Gui &gui)
+    {
+        watch_one(Access::read_flash_thread(gui));
+        watch_one(Access::write_flash_thread(gui));
+        watch_one(Access::erase_flash_thread(gui));
+        watch_one(Access::read_ram_thread(gui));
+        watch_one(Access::write_ram_thread(gui));
+    }
+
+private:
+    template <class Worker>
+    void watch_one(Worker *w)
+    {
+        connect(w, &Worker::error, this, [this](int err) { results << err; });
+        connect(w, &Worker::set_progress, this, [this](int ile, int max) { progress << qMakePair(ile, max); });
+    }
+};
+
+// One window on a fresh emulated adapter with the virtual clock.
+struct Session {
+    Session()
+    {
+        sim::adapter().reset();
+        reset_device_key_for_tests();
+        set_port_clock(&sim::virtual_seconds);
+        gui = std::make_unique<Gui>();
+        log.watch(*gui);
+        mark();
+    }
+    ~Session()
+    {
+        gui.reset(); // waits for a worker that is still running
+        set_port_clock(nullptr);
+    }
+
+    Settings *settings() { return Access::settings(*gui); }
+    QString console() { return Access::console_text(*gui); }
+    // Remembers where the console ends now; appended() gives what came after.
+    void mark() { console_mark = console().size(); }
+    QString appended() { return console().mid(console_mark); }
+
+    bool idle()
+    {
+        return Access::cart_info_button(*gui)->isEnabled() && Access::read_rom_button(*gui)->isEnabled() &&
+               Access::write_flash_button(*gui)->isEnabled() && Access::erase_flash_button(*gui)->isEnabled() &&
+               Access::read_ram_button(*gui)->isEnabled() && Access::write_ram_button(*gui)->isEnabled() &&
+               !Access::cancel_button(*gui)->isEnabled() && Access::about_button(*gui)->isEnabled();
+    }
+    bool busy()
+    {
+        return !Access::cart_info_button(*gui)->isEnabled() && !Access::read_rom_button(*gui)->isEnabled() &&
+               !Access::write_flash_button(*gui)->isEnabled() && !Access::erase_flash_button(*gui)->isEnabled() &&
+               !Access::read_ram_button(*gui)->isEnabled() && !Access::write_ram_button(*gui)->isEnabled() &&
+               Access::cancel_button(*gui)->isEnabled() && Access::about_button(*gui)->isEnabled();
+    }
+    bool bar_reset()
+    {
+        QProgressBar *bar = Access::progress_bar(*gui);
+        return bar->minimum() == 0 && bar->maximum() == 1 && bar->value() == 0;
+    }
+
+    // Waits until the window has handled `count` worker results in all, then until
+    // every worker thread has returned from run.
+    bool wait_result(int count = 1, int timeout_ms = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (log.results.size() < count && t.elapsed() < timeout_ms)
+            QTest::qWait(2);
+        for (QThread *w : workers())
+            w->wait();
+        return log.results.size() >= count;
+    }
+
+    std::vector<QThread *> workers()
+    {
+        return {Access::read_flash_thread(*gui), Access::write_flash_thread(*gui), Access::erase_flash_thread(*gui),
+                Access::read_ram_thread(*gui), Access::write_ram_thread(*gui)};
+    }
+
+    std::unique_ptr<Gui> gui;
+    WorkerLog log;
+    int console_mark = 0;
+};
+
+// The plain text that print_separator adds after a line, as the console renders it.
+inline QString separator_text()
+{
+    Console c;
+    c.print_line(QStringLiteral("a"));
+    c.print_separator();
+    c.print_line(QStringLiteral("b"));
+    const QString all = c.toPlainText();
+    return all.mid(1, all.size() - 3); // between "a" and the "\nb" of the next line
+}
+
+// Lines as print_line appends them after existing text, then one separator
+// (every operation that reports a result ends with one).
+inline QString lines(const QStringList &texts) { return QLatin1Char('\n') + texts.join(QLatin1Char('\n')); }
+inline QString lines_then_separator(const QStringList &texts) { return lines(texts) + separator_text(); }
+
+} // namespace e2e
+
+#endif
