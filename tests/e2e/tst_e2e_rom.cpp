@@ -1,0 +1,288 @@
+// Read ROM through the window: dialog, suffix rule, the dump itself, cancel and the early stops.
+#include "e2e_fixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace e2e;
+
+namespace {
+
+const QString kReading = QStringLiteral("Reading data from ROM to file:");
+
+// Runs `body` with the ROM worker's cancel flag raised beforehand and clicks
+// Cancel as soon as the run has cleared it, that is while the first bank is read
+// (the line runs in real time, so a bank takes about 0.66 s).
+void cancel_once_running(Session &s)
+{
+    ReadFlashThread *worker = Access::read_flash_thread(*s.gui);
+    QTRY_VERIFY_WITH_TIMEOUT(!worker->cancel_flag.load(), 10000);
+    QTest::mouseClick(Access::cancel_button(*s.gui), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestE2eRom : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dump_data();
+    void dump();
+    void suffixRule_data();
+    void suffixRule();
+    void cancelInFirstBank();
+    void unwritableTarget();
+    void romSizeNotSet();
+    void cancelledDialog();
+    void noAdapter();
+    void cartInfoThenDump();
+    void secondDumpRightAfterTheFirst();
+};
+
+void TestE2eRom::dump_data()
+{
+    QTest::addColumn<int>("entry"); // ROM SIZE box index
+    QTest::addColumn<int>("size");
+    QTest::newRow("4 Mbit") << 1 << 0x80000;
+    QTest::newRow("128 Mbit") << 6 << 0x1000000;
+}
+
+void TestE2eRom::dump()
+{
+    QFETCH(int, entry);
+    QFETCH(int, size);
+
+    Session s;
+    const Bytes rom = make_rom(std::size_t(size), uint32_t(size), 0x01, 0x01, entry == 1 ? 0x02 : 0x09, 0x00);
+    sim::adapter().insert_mask_rom(rom, 0);
+    s.settings()->setRomSize(entry);
+    QTemporaryDir dir;
+    Access::last_dir(*s.gui) = dir.path();
+    const QString chosen = dir.filePath(QStringLiteral("game.wsc"));
+
+    FileDialogAnswerer answers({chosen});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+
+    // The slot has returned: busy, and its line is already there, before any result.
+    QVERIFY(s.busy());
+    QCOMPARE(s.appended(), lines({kReading, chosen}));
+    QVERIFY(s.wait_result());
+
+    QCOMPARE(s.appended(), lines({kReading, chosen}) + lines_then_separator({">Success!"}));
+    QCOMPARE(s.log.results, QList<int>{1});
+    QVERIFY(read_file(chosen) == rom);
+
+    const int banks = size / kBank;
+    QList<QPair<int, int>> progress;
+    for (int k = 1; k <= banks; ++k)
+        progress << qMakePair(k * kBank, size);
+    progress << qMakePair(size, size);
+    QCOMPARE(s.log.progress, progress);
+    std::vector<int> expected_banks;
+    for (int b = 256 - banks; b <= 255; ++b)
+        expected_banks.push_back(b);
+    QVERIFY(register_writes(sim::adapter().frame_log(), kRegRomBank0) == expected_banks);
+
+    QCOMPARE(int(answers.dialogs().size()), 1);
+    const SeenFileDialog &d = answers.dialogs()[0];
+    QCOMPARE(d.caption, QStringLiteral("Save ROM to..."));
+    QCOMPARE(d.name_filters, (QStringList{"WSC Rom Dumps (*.wsc)", "WS Rom Dumps (*.ws)"}));
+    QCOMPARE(d.directory, QDir(dir.path()).absolutePath());
+    QCOMPARE(d.accept_mode, QFileDialog::AcceptSave);
+    QCOMPARE(d.options, QFileDialog::Options());
+    QCOMPARE(d.parent, static_cast<QWidget *>(s.gui.get()));
+    QVERIFY(answers.other_popups().isEmpty());
+
+    QCOMPARE(Access::file_path(*s.gui), chosen);
+    QCOMPARE(Access::last_dir(*s.gui), dir.path());
+    QVERIFY(s.idle());
+    QVERIFY(s.bar_reset());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(!file_is_open(chosen));
+}
+
+void TestE2eRom::suffixRule_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("no suffix") << "game" << "game.ws";
+    QTest::newRow("upper-case .WSC") << "GAME.WSC" << "GAME.WSC";
+    QTest::newRow(".ws inside the name") << "old.ws.bak" << "old.ws.bak";
+    QTest::newRow("mixed case .Ws") << "dump.Ws" << "dump.Ws";
+    QTest::newRow(".sav gets .ws") << "save.sav" << "save.sav.ws";
+}
+
+void TestE2eRom::suffixRule()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, used);
+
+    Session s;
+    const Bytes rom = make_rom(0x80000, 7, 0x00, 0x00, 0x02, 0x00);
+    sim::adapter().insert_mask_rom(rom, 0);
+    s.settings()->setRomSize(0x80000);
+    QTemporaryDir dir;
+
+    FileDialogAnswerer answers({dir.filePath(chosen)});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QVERIFY(s.wait_result());
+
+    QCOMPARE(s.appended(), lines({kReading, dir.filePath(used)}) + lines_then_separator({">Success!"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{used});
+    QVERIFY(read_file(dir.filePath(used)) == rom);
+    QCOMPARE(Access::file_path(*s.gui), dir.filePath(used));
+}
+
+void TestE2eRom::cancelInFirstBank()
+{
+    Session s;
+    const Bytes rom = make_rom(0x80000, 11, 0x00, 0x00, 0x02, 0x00);
+    sim::adapter().insert_mask_rom(rom, 0);
+    sim::adapter().set_line_mode(sim::LineMode::RealTime);
+    s.settings()->setRomSize(1);
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("part.ws"));
+    // A cancel left over from before: the run clears it as its first step.
+    Access::read_flash_thread(*s.gui)->cancel_flag.store(true);
+
+    FileDialogAnswerer answers({chosen});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    cancel_once_running(s);
+    QVERIFY(s.wait_result());
+
+    QCOMPARE(s.appended(), lines({kReading, chosen}) + lines_then_separator({">Canceled."}));
+    // The bank in progress is completed and written, and nothing after it.
+    QVERIFY(read_file(chosen) == Bytes(rom.begin(), rom.begin() + kBank));
+    QCOMPARE(s.log.progress, (QList<QPair<int, int>>{qMakePair(kBank, 0x80000)}));
+    QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdReadRom), 1);
+    QVERIFY(s.idle());
+    QVERIFY(s.bar_reset());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(!file_is_open(chosen));
+}
+
+void TestE2eRom::unwritableTarget()
+{
+    Session s;
+    sim::adapter().insert_mask_rom(make_rom(0x80000, 5, 0, 0, 2, 0), 0);
+    s.settings()->setRomSize(1);
+    QTemporaryDir dir;
+    // A folder that is really a file: no one, root included, can create a file in it.
+    QVERIFY(write_file(dir.filePath(QStringLiteral("notadir")), Bytes{1}));
+    const QString chosen = dir.filePath(QStringLiteral("notadir/game.ws"));
+
+    FileDialogAnswerer answers({chosen});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QVERIFY(s.wait_result());
+
+    QCOMPARE(s.appended(), lines({kReading, chosen}) + lines_then_separator({">Error opening file."}));
+    QCOMPARE(s.log.results, QList<int>{-2});
+    QVERIFY(s.log.progress.isEmpty());
+    QVERIFY(sim::adapter().frame_log().empty());
+    QVERIFY(s.idle());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+}
+
+void TestE2eRom::romSizeNotSet()
+{
+    Session s;
+    sim::adapter().insert_mask_rom(make_rom(0x80000, 5, 0, 0, 2, 0), 0);
+
+    FileDialogAnswerer answers({});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QTest::qWait(20);
+
+    QCOMPARE(s.appended(), lines({"Please set ROM SIZE."})); // no separator
+    QVERIFY(answers.dialogs().empty());
+    QVERIFY(sim::adapter().frame_log().empty());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(s.idle());
+    QCOMPARE(Access::last_dir(*s.gui), QStringLiteral("."));
+    QVERIFY(Access::file_path(*s.gui).isEmpty());
+}
+
+void TestE2eRom::cancelledDialog()
+{
+    Session s;
+    sim::adapter().insert_mask_rom(make_rom(0x80000, 5, 0, 0, 2, 0), 0);
+    s.settings()->setRomSize(1);
+    QTemporaryDir dir;
+    Access::last_dir(*s.gui) = dir.path();
+
+    FileDialogAnswerer answers({QString()});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QTest::qWait(20);
+
+    QCOMPARE(int(answers.dialogs().size()), 1);
+    QCOMPARE(answers.dialogs()[0].directory, QDir(dir.path()).absolutePath());
+    QCOMPARE(Access::last_dir(*s.gui), QStringLiteral("."));
+    QVERIFY(Access::file_path(*s.gui).isEmpty());
+    QCOMPARE(s.appended(), QString());
+    QVERIFY(sim::adapter().frame_log().empty());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(s.idle());
+    QVERIFY(s.log.results.isEmpty());
+}
+
+void TestE2eRom::noAdapter()
+{
+    Session s;
+    sim::adapter().faults().no_adapter = true;
+    s.settings()->setRomSize(1);
+    QTemporaryDir dir;
+
+    FileDialogAnswerer answers({dir.filePath(QStringLiteral("game"))});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QTest::qWait(20);
+
+    QCOMPARE(s.appended(), lines_then_separator({">Error opening device."}));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty()); // no file created
+    QVERIFY(s.log.results.isEmpty());
+    QVERIFY(s.idle());
+    QVERIFY(s.bar_reset());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+}
+
+void TestE2eRom::cartInfoThenDump()
+{
+    Session s;
+    const Bytes rom = make_rom(0x100000, 21, 0x2D, 0x01, 0x03, 0x00);
+    sim::adapter().insert_mask_rom(rom, 0);
+    QTemporaryDir dir;
+
+    QTest::mouseClick(Access::cart_info_button(*s.gui), Qt::LeftButton);
+    QCOMPARE(s.settings()->profile().rom_size, 0x100000);
+
+    FileDialogAnswerer answers({dir.filePath(QStringLiteral("namco"))});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QVERIFY(s.wait_result());
+    QCOMPARE(s.log.results, QList<int>{1});
+    QVERIFY(read_file(dir.filePath(QStringLiteral("namco.ws"))) == rom);
+}
+
+void TestE2eRom::secondDumpRightAfterTheFirst()
+{
+    Session s;
+    const Bytes rom = make_rom(0x80000, 31, 0x00, 0x00, 0x02, 0x00);
+    sim::adapter().insert_mask_rom(rom, 0);
+    s.settings()->setRomSize(1);
+    QTemporaryDir dir;
+
+    FileDialogAnswerer answers({dir.filePath(QStringLiteral("one.ws")), dir.filePath(QStringLiteral("two.ws"))});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    // As soon as the window is idle again the user clicks once more; the worker
+    // thread may not have returned from its run yet.
+    QTRY_VERIFY_WITH_TIMEOUT(s.log.results.size() == 1, 30000);
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QVERIFY(s.wait_result(2));
+
+    QCOMPARE(s.log.results, (QList<int>{1, 1}));
+    QVERIFY(read_file(dir.filePath(QStringLiteral("one.ws"))) == rom);
+    QVERIFY(read_file(dir.filePath(QStringLiteral("two.ws"))) == rom);
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(s.idle());
+}
+
+QTEST_MAIN(TestE2eRom)
+#include "tst_e2e_rom.moc"

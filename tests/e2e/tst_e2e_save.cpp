@@ -1,0 +1,368 @@
+// Read RAM and Write RAM through the window, for every save size the panel offers.
+#include "e2e_fixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace e2e;
+
+namespace {
+
+const QString kReading = QStringLiteral("Reading data from RAM to file:");
+const QString kWriting = QStringLiteral("Writing data to RAM from file:");
+
+QString size_line(int n) { return QStringLiteral("Save size: %1B").arg(n); }
+
+// A cartridge with SRAM of `size` bytes holding `contents`, the panel set to SRAM of that size.
+void set_up_cart(Session &s, int entry, int size, const Bytes &contents)
+{
+    sim::adapter().insert_mask_rom(make_rom(0x80000, 99, 0, 0, 2, 0), uint32_t(size));
+    sim::adapter().load_sram(contents);
+    s.settings()->setSaveSize(entry);
+    s.settings()->setRamType(2);
+}
+
+// Read RAM into `path` (as chosen, so without a suffix rule at work); the result code.
+int read_save(Session &s, const QString &path)
+{
+    const int before = s.log.results.size();
+    FileDialogAnswerer answers({path});
+    QTest::mouseClick(Access::read_ram_button(*s.gui), Qt::LeftButton);
+    if (!s.wait_result(before + 1))
+        return -1000;
+    return s.log.results.last();
+}
+
+int write_save(Session &s, const QString &path)
+{
+    const int before = s.log.results.size();
+    FileDialogAnswerer answers({path});
+    QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
+    if (!s.wait_result(before + 1))
+        return -1000;
+    return s.log.results.last();
+}
+
+} // namespace
+
+class TestE2eSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void readProgress_data();
+    void readProgress();
+    void readSuffixRule_data();
+    void readSuffixRule();
+    void writeUsesTheChosenName();
+    void badFileSize_data();
+    void badFileSize();
+    void refusedProfiles_data();
+    void refusedProfiles();
+    void cancelledDialogs_data();
+    void cancelledDialogs();
+    void cancelMidWrite();
+};
+
+void TestE2eSave::roundTrip_data()
+{
+    QTest::addColumn<int>("entry"); // RAM SIZE box index
+    QTest::addColumn<int>("size");
+    QTest::newRow("64 Kbit") << 1 << 8192;
+    QTest::newRow("256 Kbit") << 2 << 32768;
+    QTest::newRow("1 Mbit") << 3 << 131072;
+    QTest::newRow("2 Mbit") << 4 << 262144;
+    QTest::newRow("4 Mbit") << 5 << 524288;
+    QTest::newRow("1 Kbit as SRAM") << 6 << 128;
+    QTest::newRow("16 Kbit as SRAM") << 7 << 2048;
+    QTest::newRow("8 Kbit as SRAM") << 8 << 1024;
+}
+
+// read -> write other data -> read back: each file holds exactly the save memory.
+void TestE2eSave::roundTrip()
+{
+    QFETCH(int, entry);
+    QFETCH(int, size);
+
+    Session s;
+    const Bytes original = random_bytes(std::size_t(size), uint32_t(size) + 1);
+    set_up_cart(s, entry, size, original);
+    QTemporaryDir dir;
+    Access::last_dir(*s.gui) = dir.path();
+    const QString first = dir.filePath(QStringLiteral("first.sav"));
+    const QString incoming = dir.filePath(QStringLiteral("incoming.sav"));
+    const QString again = dir.filePath(QStringLiteral("again.sav"));
+
+    // Read.
+    {
+        FileDialogAnswerer answers({first});
+        QTest::mouseClick(Access::read_ram_button(*s.gui), Qt::LeftButton);
+        QVERIFY(s.busy());
+        QCOMPARE(s.appended(), lines({kReading, first}));
+        QVERIFY(s.wait_result());
+        QCOMPARE(answers.dialogs().size(), std::size_t(1));
+        const SeenFileDialog &d = answers.dialogs()[0];
+        QCOMPARE(d.caption, QStringLiteral("Write to file..."));
+        QCOMPARE(d.name_filters, QStringList{"WSx Save (*.sav)"});
+        QCOMPARE(d.directory, QDir(dir.path()).absolutePath());
+        QCOMPARE(d.accept_mode, QFileDialog::AcceptSave);
+        QCOMPARE(d.parent, static_cast<QWidget *>(s.gui.get()));
+    }
+    QCOMPARE(s.appended(), lines({kReading, first}) + lines_then_separator({">Success!"}));
+    QVERIFY(read_file(first) == sram_in_file_order(original));
+    QVERIFY(s.idle());
+    QVERIFY(s.bar_reset());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(!file_is_open(first));
+
+    // Write different data.
+    const Bytes fresh = random_bytes(std::size_t(size), uint32_t(size) + 2);
+    QVERIFY(write_file(incoming, fresh));
+    s.mark();
+    {
+        FileDialogAnswerer answers({incoming});
+        QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
+        QVERIFY(s.busy());
+        QCOMPARE(s.appended(), lines({kWriting, incoming, size_line(size)}));
+        QVERIFY(s.wait_result(2));
+        QCOMPARE(answers.dialogs().size(), std::size_t(1));
+        const SeenFileDialog &d = answers.dialogs()[0];
+        QCOMPARE(d.caption, QStringLiteral("Read Save from..."));
+        QCOMPARE(d.name_filters, QStringList{"WSx save files (*.sav)"});
+        QCOMPARE(d.accept_mode, QFileDialog::AcceptOpen);
+        QCOMPARE(d.parent, static_cast<QWidget *>(s.gui.get()));
+        QVERIFY(answers.other_popups().isEmpty());
+    }
+    QCOMPARE(s.appended(), lines({kWriting, incoming, size_line(size)}) + lines_then_separator({">Success!"}));
+    QVERIFY(sram_in_file_order(sim::adapter().sram_contents()) == fresh);
+    QVERIFY(s.idle());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(!file_is_open(incoming));
+
+    // Read back.
+    QCOMPARE(read_save(s, again), 1);
+    QVERIFY(read_file(again) == fresh);
+    QCOMPARE(s.log.results, (QList<int>{1, 1, 1}));
+}
+
+void TestE2eSave::readProgress_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("steps"); // against the save size, the final full one included
+    QList<int> pieces;
+    for (int offset = 0; offset < 32768; offset += 512)
+        pieces << offset;
+    pieces << 32768;
+    QTest::newRow("256 Kbit: 512-byte pieces") << 2 << 32768 << pieces;
+    QTest::newRow("1 Mbit: whole banks") << 3 << 131072 << QList<int>{65536, 131072, 131072};
+}
+
+void TestE2eSave::readProgress()
+{
+    QFETCH(int, entry);
+    QFETCH(int, size);
+    QFETCH(QList<int>, steps);
+
+    Session s;
+    set_up_cart(s, entry, size, random_bytes(std::size_t(size), 3));
+    QTemporaryDir dir;
+    QCOMPARE(read_save(s, dir.filePath(QStringLiteral("p.sav"))), 1);
+
+    QList<QPair<int, int>> expected;
+    for (int v : steps)
+        expected << qMakePair(v, size);
+    QCOMPARE(s.log.progress, expected);
+}
+
+void TestE2eSave::readSuffixRule_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("no suffix") << "game" << "game.sav";
+    QTest::newRow("upper-case") << "GAME.SAV" << "GAME.SAV";
+    QTest::newRow(".sav inside the name") << "old.save.bak" << "old.save.bak";
+}
+
+void TestE2eSave::readSuffixRule()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, used);
+
+    Session s;
+    const Bytes sram = random_bytes(32768, 4);
+    set_up_cart(s, 2, 32768, sram);
+    QTemporaryDir dir;
+
+    QCOMPARE(read_save(s, dir.filePath(chosen)), 1);
+    QCOMPARE(s.appended(), lines({kReading, dir.filePath(used)}) + lines_then_separator({">Success!"}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{used});
+    QVERIFY(read_file(dir.filePath(used)) == sram);
+    QCOMPARE(Access::file_path(*s.gui), dir.filePath(used));
+    QCOMPARE(Access::last_dir(*s.gui), dir.path());
+}
+
+void TestE2eSave::writeUsesTheChosenName()
+{
+    Session s;
+    set_up_cart(s, 2, 32768, random_bytes(32768, 5));
+    QTemporaryDir dir;
+    const Bytes wanted = random_bytes(32768, 6);
+    QVERIFY(write_file(dir.filePath(QStringLiteral("backup")), wanted));
+    QVERIFY(write_file(dir.filePath(QStringLiteral("backup.sav")), random_bytes(32768, 7)));
+
+    QCOMPARE(write_save(s, dir.filePath(QStringLiteral("backup"))), 1);
+    QCOMPARE(Access::file_path(*s.gui), dir.filePath(QStringLiteral("backup")));
+    QVERIFY(sim::adapter().sram_contents() == wanted);
+}
+
+void TestE2eSave::badFileSize_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("file_size");
+    QTest::newRow("one byte short of 32 KiB") << 2 << 32768 << 32767;
+    QTest::newRow("one byte over 32 KiB") << 2 << 32768 << 32769;
+    QTest::newRow("empty file for 1 Mbit") << 3 << 131072 << 0;
+    QTest::newRow("a bank's worth for 8 KiB") << 1 << 8192 << 65536;
+}
+
+void TestE2eSave::badFileSize()
+{
+    QFETCH(int, entry);
+    QFETCH(int, size);
+    QFETCH(int, file_size);
+
+    Session s;
+    const Bytes sram = random_bytes(std::size_t(size), 8);
+    set_up_cart(s, entry, size, sram);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wrong.sav"));
+    QVERIFY(write_file(path, random_bytes(std::size_t(file_size), 9)));
+    s.mark();
+
+    FileDialogAnswerer answers({path});
+    QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
+    QTest::qWait(20);
+
+    QCOMPARE(s.appended(), lines_then_separator({">Bad file size."}));
+    QVERIFY(s.log.results.isEmpty()); // the worker never started
+    QVERIFY(sim::adapter().frame_log().empty());
+    QVERIFY(sim::adapter().sram_contents() == sram);
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(!file_is_open(path));
+    QVERIFY(s.idle());
+    QVERIFY(s.bar_reset());
+
+    // The window is fine afterwards: the same slot with a right-sized file goes through.
+    const Bytes good = random_bytes(std::size_t(size), 10);
+    QVERIFY(write_file(path, good));
+    QCOMPARE(write_save(s, path), 1);
+    QVERIFY(sram_in_file_order(sim::adapter().sram_contents()) == good);
+}
+
+void TestE2eSave::refusedProfiles_data()
+{
+    QTest::addColumn<int>("size_entry");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("EEPROM") << 2 << 1 << "EEP not support.";
+    QTest::newRow("EEPROM 1 Kbit") << 6 << 1 << "EEP not support.";
+    QTest::newRow("no type") << 2 << 0 << "Please set RAM TYPE and RAM SIZE.";
+    QTest::newRow("no size") << 0 << 2 << "Please set RAM TYPE and RAM SIZE.";
+    QTest::newRow("neither") << 0 << 0 << "Please set RAM TYPE and RAM SIZE.";
+}
+
+void TestE2eSave::refusedProfiles()
+{
+    QFETCH(int, size_entry);
+    QFETCH(int, type);
+    QFETCH(QString, message);
+
+    for (bool writing : {false, true}) {
+        Session s;
+        sim::adapter().insert_mask_rom(make_rom(0x80000, 99, 0, 0, 2, 0), 32768);
+        s.settings()->setSaveSize(size_entry);
+        s.settings()->setRamType(type);
+
+        FileDialogAnswerer answers({});
+        QTest::mouseClick(writing ? Access::write_ram_button(*s.gui) : Access::read_ram_button(*s.gui),
+                          Qt::LeftButton);
+        QTest::qWait(20);
+
+        QCOMPARE(s.appended(), lines({message})); // one line, no separator
+        QVERIFY(answers.dialogs().empty());
+        QVERIFY(sim::adapter().frame_log().empty());
+        QVERIFY(s.idle());
+    }
+}
+
+void TestE2eSave::cancelledDialogs_data()
+{
+    QTest::addColumn<bool>("writing");
+    QTest::newRow("Read RAM") << false;
+    QTest::newRow("Write RAM") << true;
+}
+
+void TestE2eSave::cancelledDialogs()
+{
+    QFETCH(bool, writing);
+
+    Session s;
+    set_up_cart(s, 2, 32768, random_bytes(32768, 11));
+    QTemporaryDir dir;
+    Access::last_dir(*s.gui) = dir.path();
+
+    FileDialogAnswerer answers({QString()});
+    QTest::mouseClick(writing ? Access::write_ram_button(*s.gui) : Access::read_ram_button(*s.gui), Qt::LeftButton);
+    QTest::qWait(20);
+
+    QCOMPARE(int(answers.dialogs().size()), 1);
+    QCOMPARE(Access::last_dir(*s.gui), QStringLiteral("."));
+    QCOMPARE(s.appended(), QString());
+    QVERIFY(sim::adapter().frame_log().empty());
+    QVERIFY(s.idle());
+}
+
+// Cancel while a 4 Mbit save is written: the run stops after the block in hand, the
+// blocks before it are in save memory and the rest is as it was.
+void TestE2eSave::cancelMidWrite()
+{
+    Session s;
+    const int size = 524288;
+    const Bytes original = random_bytes(std::size_t(size), 12);
+    set_up_cart(s, 5, size, original);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.sav"));
+    const Bytes fresh = random_bytes(std::size_t(size), 13);
+    QVERIFY(write_file(path, fresh));
+
+    sim::adapter().set_line_mode(sim::LineMode::RealTime);
+    WriteRamThread *worker = Access::write_ram_thread(*s.gui);
+    worker->cancel_flag.store(true); // left over; the run clears it first
+    FileDialogAnswerer answers({path});
+    QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!worker->cancel_flag.load(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.log.progress.size() >= 3, 10000); // a few blocks are in
+    QTest::mouseClick(Access::cancel_button(*s.gui), Qt::LeftButton);
+    QVERIFY(s.wait_result());
+
+    QCOMPARE(s.appended(), lines({kWriting, path, size_line(size)}) + lines_then_separator({">Canceled."}));
+    QCOMPARE(s.log.results, QList<int>{15});
+    // Progress is reported before each block counts; the last report is the block the run stopped after.
+    const int sent = s.log.progress.last().first + kBlockSize;
+    QVERIFY2(sent < size, "the whole save went through before the cancel");
+    QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdWriteRam), sent / kBlockSize);
+    Bytes expected = sram_in_file_order(original);
+    std::copy(fresh.begin(), fresh.begin() + sent, expected.begin());
+    QVERIFY(sram_in_file_order(sim::adapter().sram_contents()) == expected);
+    QVERIFY(s.idle());
+    QVERIFY(s.bar_reset());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(!file_is_open(path));
+}
+
+QTEST_MAIN(TestE2eSave)
+#include "tst_e2e_save.moc"
