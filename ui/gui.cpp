@@ -127,9 +127,9 @@ Gui::Gui(QWidget *parent) : QWidget(parent)
 Gui::~Gui()
 {
     // A worker still running owns an open port and file; let it close them before the
-    // process ends. The transfers stop within one block once cancelled. An erase ignores
-    // the cancel, and is waited for to its end: cutting it off would leave the chip
-    // half-erased.
+    // process ends. The transfers stop within one block once cancelled. An erase cannot
+    // be cancelled: it is waited for until the adapter reports the end (the erase run
+    // bounds that wait itself), so the demo's in-process erase is not cut off either.
     QThread *const workers[] = {write_flash_thread, read_flash_thread, erase_flash_thread, read_ram_thread,
                                 write_ram_thread};
     write_flash_thread->canceled();

@@ -1,0 +1,142 @@
+// Closing the window while a worker runs: the window waits for the worker, so its port
+// and file are closed before the process can end.
+#include "abstract_port.h"
+#include "frame.h"
+#include "gui.h"
+#include "gui_test_access.h"
+
+#include "erase_flash_thread.h"
+#include "read_flash_thread.h"
+#include "write_ram_thread.h"
+
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// An adapter that answers everything, slowly. For the erase it stays silent for a
+// number of reads before the completion byte comes.
+class SlowPort : public AbstractPort
+{
+public:
+    explicit SlowPort(int delay_ms, int silent_reads = 0) : delay(delay_ms), silent(silent_reads) {}
+
+    bool open() override { return true; }
+    bool close() override
+    {
+        closes.fetch_add(1);
+        return true;
+    }
+    int read_status() override { return 170; }
+    bool write_byte(uint8_t) override { return true; }
+    int read_response(uint8_t *) override { return -1; }
+    int read_data(uint8_t *buffer, int count) override
+    {
+        QThread::msleep(static_cast<unsigned long>(delay));
+        reads.fetch_add(1);
+        if (silent.load() > 0) {
+            silent.fetch_sub(1);
+            return 0;
+        }
+        std::memset(buffer, 0xAA, static_cast<size_t>(count));
+        return count;
+    }
+    int write_frame(Frame &) override
+    {
+        frames.fetch_add(1);
+        return 140;
+    }
+
+    std::atomic<int> closes{0};
+    std::atomic<int> reads{0};
+    std::atomic<int> frames{0};
+
+private:
+    int delay;
+    std::atomic<int> silent;
+};
+
+} // namespace
+
+class TestShutdown : public QObject
+{
+    Q_OBJECT
+private slots:
+    void closing_waits_for_a_cancelled_dump();
+    void closing_waits_for_an_erase_to_finish();
+    void closing_idle_window_returns_at_once();
+};
+
+void TestShutdown::closing_waits_for_a_cancelled_dump()
+{
+    auto *gui = new Gui;
+    gui->show();
+    QVERIFY(QTest::qWaitForWindowExposed(gui));
+    ReadFlashThread *worker = GuiTestAccess::read_flash_thread(*gui);
+    SlowPort port(150);
+    QTemporaryFile out;
+    QVERIFY(out.open());
+    worker->port = &port;
+    worker->file = std::fopen(QFile::encodeName(out.fileName()).constData(), "wb");
+    QVERIFY(worker->file);
+    worker->profile.rom_size = 16 * 1024 * 1024; // 256 banks: far longer than the test
+    QSignalSpy result(worker, SIGNAL(error(int)));
+
+    gui->setEnabledButtons(false);
+    worker->start(QThread::NormalPriority);
+    QTRY_VERIFY(port.reads.load() > 0);
+
+    delete gui; // what the entry function does after the window was closed
+
+    QVERIFY(worker->isFinished());
+    QCOMPARE(port.closes.load(), 1);
+    QVERIFY(worker->file == nullptr); // closed by the run
+    QCOMPARE(result.count(), 1);
+    QCOMPARE(result.at(0).at(0).toInt(), 15); // cancelled, not run to the end
+    QVERIFY(port.reads.load() < 3 * 256);
+    worker->port = nullptr;
+}
+
+void TestShutdown::closing_waits_for_an_erase_to_finish()
+{
+    auto *gui = new Gui;
+    EraseFlashThread *worker = GuiTestAccess::erase_flash_thread(*gui);
+    SlowPort port(100, 4); // four silent reads, then the completion byte
+    worker->port = &port;
+    QSignalSpy result(worker, SIGNAL(error(int)));
+    QSignalSpy progress(worker, SIGNAL(set_progress(int, int)));
+
+    gui->setEnabledButtons(false);
+    worker->start(QThread::NormalPriority);
+    QTRY_VERIFY(port.frames.load() > 0);
+
+    delete gui;
+
+    // The erase ignores the cancel; it ran to the adapter's completion byte.
+    QVERIFY(worker->isFinished());
+    QCOMPARE(port.reads.load(), 5);
+    QCOMPARE(port.closes.load(), 1);
+    QCOMPARE(result.count(), 1);
+    QCOMPARE(result.at(0).at(0).toInt(), 1);
+    QCOMPARE(progress.last().at(0).toInt(), 100);
+    worker->port = nullptr;
+}
+
+void TestShutdown::closing_idle_window_returns_at_once()
+{
+    auto *gui = new Gui;
+    WriteRamThread *worker = GuiTestAccess::write_ram_thread(*gui);
+    QElapsedTimer t;
+    t.start();
+    delete gui;
+    QVERIFY(t.elapsed() < 2000);
+    QVERIFY(!worker->isRunning());
+}
+
+QTEST_MAIN(TestShutdown)
+#include "tst_ui_shutdown.moc"
