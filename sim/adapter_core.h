@@ -102,9 +102,10 @@ public:
     int64_t availability_of(std::size_t wanted) const;
     void purge_rx();
 
-    // Cartridge bus.
-    uint8_t read_bus(uint32_t address, bool side_effects);
-    void write_bus(uint32_t address, uint8_t value);
+    // Cartridge bus, at adapter time `at` (a frame is handled at its own time, which in
+    // RealTime mode lies a little ahead of the clock).
+    uint8_t read_bus(uint32_t address, int64_t at, bool side_effects);
+    void write_bus(uint32_t address, uint8_t value, int64_t at);
 
     // Handles: at most one open at a time, ids never reused.
     uint64_t open_id = 0;
@@ -135,8 +136,8 @@ private:
     void push_wire_byte(uint8_t b, int64_t wire);
     int64_t unplug_cap() const;
 
-    uint8_t flash_read(uint32_t offset, bool side_effects);
-    void flash_write(uint32_t offset, uint8_t value);
+    uint8_t flash_read(uint32_t offset, int64_t at, bool side_effects);
+    void flash_write(uint32_t offset, uint8_t value, int64_t at);
 
     uint8_t intake[140] = {};
     std::size_t intake_len = 0;

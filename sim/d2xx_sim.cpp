@@ -111,8 +111,11 @@ FT_STATUS FT_Read(FT_HANDLE h, void *buf, uint32_t toRead, uint32_t *read)
     const uint64_t id = c.open_id;
     uint32_t got = 0;
     for (;;) {
+        if (c.open_id != id)
+            break;  // closed by another thread while this one slept
         got += uint32_t(c.host_read(dest + got, toRead - got));
-        if (got == toRead)
+        // Unplugged: what reached the host before it went is returned; the next call fails.
+        if (got == toRead || c.gone())
             break;
         const int64_t now = c.now();
         if (now >= deadline)
@@ -122,9 +125,6 @@ FT_STATUS FT_Read(FT_HANDLE h, void *buf, uint32_t toRead, uint32_t *read)
         if (wake <= now)
             wake = now + sim::detail::kByteTimeUs;
         c.wait_until(lock, wake < deadline ? wake : deadline);
-        // Closed by another thread or unplugged meanwhile: what came so far stands.
-        if (c.open_id != id || c.gone())
-            break;
     }
     *read = got;
     return FT_OK;

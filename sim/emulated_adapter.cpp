@@ -412,13 +412,13 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
     case 0x82: {
         std::vector<uint8_t> r(rec.length);
         for (uint32_t i = 0; i < rec.length; ++i)
-            r[i] = read_bus(rec.address + i, true);
+            r[i] = read_bus(rec.address + i, t, true);
         reply(frame_no, false, std::move(r), t);
         break;
     }
     case 0x83:
         for (uint32_t i = 0; i < block_len; ++i)
-            write_bus(rec.address + i, rec.data[i]);
+            write_bus(rec.address + i, rec.data[i], t);
         reply(frame_no, true, {kAckByte}, t);
         break;
     case 0x84:
@@ -476,9 +476,9 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
 
 // ---- cartridge bus ------------------------------------------------------------
 
-uint8_t Core::flash_read(uint32_t offset, bool side_effects)
+uint8_t Core::flash_read(uint32_t offset, int64_t at, bool side_effects)
 {
-    if (cart.busy_until > now()) {
+    if (cart.busy_until > at) {
         // Erase in progress: DQ7 reads 0, DQ6 toggles on every read.
         const uint8_t status = cart.toggle ? 0x40 : 0x00;
         if (side_effects)
@@ -490,9 +490,9 @@ uint8_t Core::flash_read(uint32_t offset, bool side_effects)
     return cart.rom[offset];
 }
 
-void Core::flash_write(uint32_t offset, uint8_t value)
+void Core::flash_write(uint32_t offset, uint8_t value, int64_t at)
 {
-    if (cart.busy_until > now())
+    if (cart.busy_until > at)
         return;
     const uint32_t a = offset & 0xFFF;
     if (cart.seq == FlashSeq::Program) {
@@ -536,14 +536,14 @@ void Core::flash_write(uint32_t offset, uint8_t value)
         if (a == 0xAAA && value == 0x10) {
             std::fill(cart.rom.begin(), cart.rom.end(), uint8_t(0xFF));
             cart.autoselect = false;
-            cart.busy_until = now() + cart.erase_time_us;
+            cart.busy_until = at + cart.erase_time_us;
         } else if (value == 0x30) {
             // Sector erase: uniform 64 KiB sectors.
             const uint32_t start = offset & ~(kBankSize - 1);
             const uint32_t end = std::min<uint32_t>(start + kBankSize, uint32_t(cart.rom.size()));
             std::fill(cart.rom.begin() + start, cart.rom.begin() + end, uint8_t(0xFF));
             cart.autoselect = false;
-            cart.busy_until = now() + cart.erase_time_us * int64_t(kBankSize) / int64_t(cart.rom.size());
+            cart.busy_until = at + cart.erase_time_us * int64_t(kBankSize) / int64_t(cart.rom.size());
         }
         break;
     case FlashSeq::Program:
@@ -551,25 +551,25 @@ void Core::flash_write(uint32_t offset, uint8_t value)
     }
 }
 
-uint8_t Core::read_bus(uint32_t address, bool side_effects)
+uint8_t Core::read_bus(uint32_t address, int64_t at, bool side_effects)
 {
     const BusTarget target = map_bus(cart, regs, address);
     switch (target.region) {
     case Region::Save: return cart.sram[target.offset];
     case Region::Rom:
-        return cart.kind == CartKind::Flash ? flash_read(target.offset, side_effects) : cart.rom[target.offset];
+        return cart.kind == CartKind::Flash ? flash_read(target.offset, at, side_effects) : cart.rom[target.offset];
     case Region::None: break;
     }
     return 0xFF;
 }
 
-void Core::write_bus(uint32_t address, uint8_t value)
+void Core::write_bus(uint32_t address, uint8_t value, int64_t at)
 {
     const BusTarget target = map_bus(cart, regs, address);
     if (target.region == Region::Save)
         cart.sram[target.offset] = value;
     else if (target.region == Region::Rom && cart.kind == CartKind::Flash)
-        flash_write(target.offset, value);
+        flash_write(target.offset, value, at);
 }
 
 } // namespace detail
@@ -776,7 +776,7 @@ std::vector<uint8_t> EmulatedAdapter::sram_contents() const
 uint8_t EmulatedAdapter::read_bus(uint32_t address) const
 {
     Lock lock(core().mu);
-    return core().read_bus(address, false);
+    return core().read_bus(address, core().now(), false);
 }
 
 int64_t EmulatedAdapter::now_us() const
