@@ -54,9 +54,18 @@ struct Cartridge {
     bool toggle = false;        // DQ6 while busy
 };
 
+// The payload of one USB packet (no allocation: a 16 MiB dump makes 270,000 of them).
+struct PacketBytes {
+    uint8_t b[kUsbPayloadBytes];
+    std::size_t n = 0;
+    void push_back(uint8_t v) { b[n++] = v; }
+    std::size_t size() const { return n; }
+    const uint8_t *data() const { return b; }
+};
+
 // One USB packet on its way to the host.
 struct Packet {
-    std::vector<uint8_t> bytes;
+    PacketBytes bytes;
     std::size_t taken = 0;
     int64_t last_wire_us = 0;   // when its last byte left the line
     int64_t avail_us = 0;       // when it reaches the host

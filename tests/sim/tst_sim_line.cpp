@@ -387,8 +387,10 @@ private slots:
         const int64_t before = sim::adapter().now_us();
         QCOMPARE(line.read(1).size(), std::size_t(0));  // not there yet: back at once
         QCOMPARE(sim::adapter().now_us(), before);
-        // The latency timer is still at its 16 ms after open.
-        sim::adapter().advance_clock_us(1400 + 10 + 16000);
+        // The latency timer is still at its 16 ms after open: the byte waits in the chip.
+        sim::adapter().advance_clock_us(1400 + 10 + 15000);
+        QCOMPARE(line.read(1).size(), std::size_t(0));
+        sim::adapter().advance_clock_us(1000);
         QCOMPARE(line.read(1).size(), std::size_t(1));
     }
 
