@@ -340,9 +340,9 @@ std::size_t Core::host_read(uint8_t *dest, std::size_t max)
 void Core::purge_rx()
 {
     // Bytes that have reached the chip or the host are dropped; what the firmware has not
-    // sent yet (an erase still running) comes later all the same.
+    // sent yet (an erase still running, the rest of a long reply) comes later all the same.
     const int64_t t = now();
-    while (!packets.empty() && packets.front().avail_us <= t)
+    while (!packets.empty() && (packets.front().avail_us <= t || packets.front().last_wire_us <= t))
         packets.pop_front();
 }
 

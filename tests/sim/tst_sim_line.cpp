@@ -351,6 +351,26 @@ private slots:
         port.close();
     }
 
+    // Purging drops what has arrived, not what the firmware has yet to send.
+    void purge_keeps_the_erase_completion_to_come()
+    {
+        Session s;
+        const uint8_t id[4] = {0x04, 0x04, 0x0C, 0x0C};
+        sim::adapter().insert_flash(*sim::find_flash_chip(id), 0);
+        Line line;
+        QVERIFY(line.open());
+        line.write(request(kCmdCartInit));
+        line.write(request(kCmdEraseFlash));
+        sim::adapter().advance_clock_us(100000);
+        QCOMPARE(line.pending(), 1u);  // the ack of 128
+        QCOMPARE(FT_Purge(line.h, FT_PURGE_RX), FT_STATUS(FT_OK));
+        QCOMPARE(line.pending(), 0u);
+        int reads = 0;
+        while (line.read(1).empty() && reads < 100)
+            ++reads;
+        QCOMPARE(reads, 2);  // 6 s erase: answered within the third 2-second read
+    }
+
     // A silent 2-second read costs 2 s of adapter time and no wall time.
     void virtual_read_timeout()
     {
