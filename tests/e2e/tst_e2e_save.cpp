@@ -64,6 +64,7 @@ private slots:
     void cancelledDialogs_data();
     void cancelledDialogs();
     void cancelMidWrite();
+    void eraseRamOnlyReports();
 };
 
 void TestE2eSave::roundTrip_data()
@@ -362,6 +363,21 @@ void TestE2eSave::cancelMidWrite()
     QVERIFY(s.bar_reset());
     QCOMPARE(sim::adapter().open_handles(), 0);
     QVERIFY(!file_is_open(path));
+}
+
+// The slot without a button: one console entry, nothing sent, nothing else changed.
+void TestE2eSave::eraseRamOnlyReports()
+{
+    Session s;
+    const Bytes sram = random_bytes(32768, 14);
+    set_up_cart(s, 2, 32768, sram);
+
+    s.gui->erase_ram();
+
+    QCOMPARE(s.appended(), lines({"Not supported!", "0"}));
+    QVERIFY(sim::adapter().frame_log().empty());
+    QVERIFY(sim::adapter().sram_contents() == sram);
+    QVERIFY(s.idle());
 }
 
 QTEST_MAIN(TestE2eSave)
