@@ -17,6 +17,8 @@ About::About(QWidget *parent) : QDialog(parent)
     group_layout = new QVBoxLayout(group);
 
     version_label = new QLabel(tr("Quorin Cartridge dumper for Windows ") + QString::fromLatin1(kVersionText), group);
+    // The box is fixed at 400 px; longer lines (and translations) wrap instead of being cut.
+    version_label->setWordWrap(true);
     group_layout->addWidget(version_label);
 
     // Names the maker; deliberately not translated.
@@ -25,6 +27,7 @@ About::About(QWidget *parent) : QDialog(parent)
 
     website_label = new QLabel(tr("Web site: <a href=\"https://quorin.example.org/\">https://quorin.example.org/</a>"), group);
     website_label->setOpenExternalLinks(true);
+    website_label->setWordWrap(true);
     group_layout->addWidget(website_label);
 
     description_label = new QLabel(tr("This program and device, called set, enables to:\n"
@@ -34,6 +37,7 @@ About::About(QWidget *parent) : QDialog(parent)
                                       "  (rewritable cartridge required).\n"),
                                    group);
     description_label->setTextFormat(Qt::PlainText);
+    description_label->setWordWrap(true);
     group_layout->addWidget(description_label);
 
     main_layout->addWidget(group);

@@ -85,6 +85,17 @@ void TestAbout::texts_and_layout()
     QLabel *description = AboutTestAccess::description_label(about);
     QCOMPARE(description->text(), QString::fromLatin1(kDescription));
     QCOMPARE(description->textFormat(), Qt::PlainText);
+    // The box width is fixed, so long lines must wrap rather than be cut off.
+    QVERIFY(description->wordWrap());
+    QVERIFY(AboutTestAccess::version_label(about)->wordWrap());
+    // At the size the dialog asks for (the test screen is small and caps a window's
+    // first size), every label gets the height its wrapped text needs.
+    about.resize(about.sizeHint());
+    QTRY_COMPARE(about.size(), about.sizeHint());
+    for (QLabel *label : {description, AboutTestAccess::version_label(about)}) {
+        QVERIFY(label->width() < 400);
+        QVERIFY(label->height() >= label->heightForWidth(label->width())); // nothing cut off
+    }
 
     // Labels in the group box in order; the button below the group.
     QLayout *inner = group->layout();
