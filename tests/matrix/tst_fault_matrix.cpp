@@ -1,0 +1,830 @@
+// The fault matrix: every operation of the window, driven through its slot with the
+// file dialog answered, against every fault the emulated adapter can inject. The
+// adapter's unplug is tried after every frame that a fault-free run of the operation
+// sends; the per-frame faults on every frame they can bite.
+//
+// What each cell must show is derived here, from the protocol script of the operation
+// and a table of what a fault does to one frame of a given role, never from the code
+// under test.
+#include "e2e_fixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace e2e;
+
+namespace {
+
+// ---- the operations and their cartridge -------------------------------------------
+
+enum class Op { CartInfo, ReadRom, ReadRam, WriteRam, EraseFlash, WriteFlash };
+
+struct OpInfo {
+    Op op;
+    const char *name;
+};
+
+const OpInfo kOps[] = {
+    {Op::CartInfo, "Cart Info"},   {Op::ReadRom, "Read ROM"},       {Op::ReadRam, "Read RAM"},
+    {Op::WriteRam, "Write RAM"},   {Op::EraseFlash, "Erase FLASH"}, {Op::WriteFlash, "Write FLASH"},
+};
+constexpr int kOpCount = int(sizeof(kOps) / sizeof(kOps[0]));
+
+// A small cartridge: the 4 Mbit flash chip (04 04 0C 0C) holding a 4 Mbit game whose
+// header says 4 Mbit ROM and 8 KiB SRAM, and 8 KiB of save memory.
+constexpr int kRomSize = 0x80000;
+constexpr int kSaveSize = 0x2000;
+constexpr int kSavePiece = 512;  // a save smaller than a bank is read in pieces of this size
+constexpr int kChipCindra = 0;   // row of sim::kFlashChips
+
+const Bytes &game()
+{
+    static const Bytes rom = make_rom(kRomSize, 0x5EED, 0x01, 0x01, 0x02, 0x01);
+    return rom;
+}
+const Bytes &old_save()
+{
+    static const Bytes b = random_bytes(kSaveSize, 71);
+    return b;
+}
+const Bytes &new_save()
+{
+    static const Bytes b = random_bytes(kSaveSize, 72);
+    return b;
+}
+
+// A 4 Mbit homebrew image that is mostly 0xFF, so that programming it takes few frames:
+// two blocks in each bank but the third, which is all 0xFF, and the header block at the end.
+const Bytes &homebrew()
+{
+    static const Bytes image = [] {
+        Bytes img(kRomSize, 0xFF);
+        const Bytes noise = random_bytes(kRomSize, 73);
+        auto fill_block = [&](int at) {
+            std::copy(noise.begin() + at, noise.begin() + at + kBlockSize, img.begin() + at);
+        };
+        for (int bank = 0; bank < kRomSize / kBank; ++bank) {
+            if (bank == 2)
+                continue;
+            fill_block(bank * kBank);
+            fill_block(bank * kBank + 0x8000);
+        }
+        fill_block(kRomSize - kBlockSize);
+        uint8_t *h = img.data() + kRomSize - 16;
+        h[0] = 0xEA;
+        h[10] = 0x02;
+        return img;
+    }();
+    return image;
+}
+
+// ---- the protocol script: the frames of a fault-free run, by role ------------------
+
+enum class Role {
+    DeviceInfo, // 4: the adapter query of Cart Info
+    Init,       // 128: one read of its ack, result unused
+    Register,   // 132: one read of its ack, result unused
+    ProbeWrite, // 131 inside the flash probe: ack awaited, result unused
+    ProbeId,    // 130: the 8 autoselect bytes
+    ProbeTail,  // 129: the last 16 bytes of the cartridge, read by the probe
+    Header,     // 129: Cart Info's own read of the header
+    ReadBlock,  // 129/130: one block of a transfer into the output file
+    WriteBlock, // 131/136: one block of a transfer, ack awaited and checked
+    Erase       // 135: the chip erase, whose ack is the erase-done byte
+};
+
+struct Step {
+    uint8_t command;
+    Role role;
+    int offset; // ReadBlock / WriteBlock: where the block lies in the file
+};
+
+using Script = std::vector<Step>;
+
+void add_probe(Script &s, bool reset_first)
+{
+    s.push_back({kCmdCartInit, Role::Init, 0});
+    s.push_back({kCmdWriteRegister, Role::Register, 0});
+    if (reset_first)
+        s.push_back({kCmdWriteRam, Role::ProbeWrite, 0});
+    for (int i = 0; i < 3; ++i)
+        s.push_back({kCmdWriteRam, Role::ProbeWrite, 0});
+    s.push_back({kCmdReadRam, Role::ProbeId, 0});
+    s.push_back({kCmdWriteRam, Role::ProbeWrite, 0});
+    s.push_back({kCmdReadRom, Role::ProbeTail, 0});
+}
+
+bool all_ff(const Bytes &b, int at, int n)
+{
+    return std::all_of(b.begin() + at, b.begin() + at + n, [](uint8_t x) { return x == 0xFF; });
+}
+
+// The frames each operation sends on the small cartridge, in order.
+Script script_of(Op op)
+{
+    Script s;
+    switch (op) {
+    case Op::CartInfo:
+        s.push_back({kCmdDeviceInfo, Role::DeviceInfo, 0});
+        add_probe(s, true);
+        s.push_back({kCmdCartInit, Role::Init, 0});
+        s.push_back({kCmdReadRom, Role::Header, 0});
+        break;
+    case Op::ReadRom:
+        s.push_back({kCmdCartInit, Role::Init, 0});
+        for (int at = 0; at < kRomSize; at += kBank) {
+            s.push_back({kCmdWriteRegister, Role::Register, 0});
+            s.push_back({kCmdReadRom, Role::ReadBlock, at});
+        }
+        break;
+    case Op::ReadRam:
+        s.push_back({kCmdCartInit, Role::Init, 0});
+        s.push_back({kCmdWriteRegister, Role::Register, 0});
+        for (int at = 0; at < kSaveSize; at += kSavePiece)
+            s.push_back({kCmdReadRam, Role::ReadBlock, at});
+        break;
+    case Op::WriteRam:
+        s.push_back({kCmdCartInit, Role::Init, 0});
+        s.push_back({kCmdWriteRegister, Role::Register, 0});
+        for (int at = 0; at < kSaveSize; at += kBlockSize)
+            s.push_back({kCmdWriteRam, Role::WriteBlock, at});
+        break;
+    case Op::EraseFlash:
+        add_probe(s, false);
+        s.push_back({kCmdEraseFlash, Role::Erase, 0});
+        break;
+    case Op::WriteFlash:
+        add_probe(s, false);
+        s.push_back({kCmdCartInit, Role::Init, 0});
+        for (int bank = 0; bank < kRomSize / kBank; ++bank) {
+            s.push_back({kCmdWriteRegister, Role::Register, 0});
+            for (int at = bank * kBank; at < (bank + 1) * kBank; at += kBlockSize) {
+                if (!all_ff(homebrew(), at, kBlockSize))
+                    s.push_back({kCmdProgramBlock, Role::WriteBlock, at});
+            }
+        }
+        break;
+    }
+    return s;
+}
+
+// 1-based number of the first frame sent on the worker's port, which the slot opens
+// after its own frames; 0 for Cart Info, which has no worker.
+int worker_from(Op op)
+{
+    switch (op) {
+    case Op::CartInfo:
+        return 0;
+    case Op::EraseFlash:
+    case Op::WriteFlash:
+        return 9; // after the eight frames of the probe
+    default:
+        return 1;
+    }
+}
+
+// ---- faults and what they do to one frame -------------------------------------------
+
+enum class Fault { None, Unplug, DropAck, ShortReply, LateByte, CorruptReply, EndlessErase };
+
+const char *fault_name(Fault f)
+{
+    switch (f) {
+    case Fault::None: return "no fault";
+    case Fault::Unplug: return "unplug after frame";
+    case Fault::DropAck: return "dropped ack at frame";
+    case Fault::ShortReply: return "short reply at frame";
+    case Fault::LateByte: return "late reply at frame";
+    case Fault::CorruptReply: return "corrupted reply at frame";
+    case Fault::EndlessErase: return "endless erase";
+    }
+    return "?";
+}
+
+enum class Effect {
+    None,       // nothing the user can see
+    Ends,       // the worker run ends here with `code`
+    InfoFails,  // the adapter query ends Cart Info with `code`
+    NoFlash,    // the probe's id matches no chip
+    NotBlank,   // the probe's tail is not sixteen 0xFF
+    ZeroHeader, // Cart Info decodes a header of zeros
+    HalfHeader, // Cart Info decodes the first 8 header bytes and zeros after
+    Flip        // the block reaches the file with its first byte inverted
+};
+
+struct EffectRow {
+    Fault fault;
+    Role role;
+    Effect effect;
+    int code;
+};
+
+// What a fault does to a frame of each role. A role missing for a fault means the fault
+// cannot bite there (no ack to drop, a one-byte reply that cannot be cut), or, for late
+// replies to the single-read acks and the probe's reads, that the late byte is taken by
+// a later read, which the adapter protocol leaves as it is: those are not cells.
+const EffectRow kEffects[] = {
+    // Unplugged before this frame: the request is not delivered and nothing comes back.
+    // The buffers of the probe and of the header read keep their zeros.
+    {Fault::Unplug, Role::DeviceInfo, Effect::InfoFails, -8}, // its own open fails
+    {Fault::Unplug, Role::Init, Effect::None, 0},
+    {Fault::Unplug, Role::Register, Effect::None, 0},
+    {Fault::Unplug, Role::ProbeWrite, Effect::None, 0},
+    {Fault::Unplug, Role::ProbeId, Effect::NoFlash, 0},
+    {Fault::Unplug, Role::ProbeTail, Effect::NotBlank, 0},
+    {Fault::Unplug, Role::Header, Effect::ZeroHeader, 0},
+    {Fault::Unplug, Role::ReadBlock, Effect::Ends, -5},
+    {Fault::Unplug, Role::WriteBlock, Effect::Ends, -5},
+    // The frame is carried out, its ack never sent.
+    {Fault::DropAck, Role::Init, Effect::None, 0},
+    {Fault::DropAck, Role::Register, Effect::None, 0},
+    {Fault::DropAck, Role::ProbeWrite, Effect::None, 0},
+    {Fault::DropAck, Role::WriteBlock, Effect::Ends, -5},
+    {Fault::DropAck, Role::Erase, Effect::Ends, -1},  // the erase wait gives up
+    // The first half of the reply only.
+    {Fault::ShortReply, Role::DeviceInfo, Effect::InfoFails, 0},
+    {Fault::ShortReply, Role::ProbeId, Effect::None, 0},  // the four id bytes are in the first half
+    {Fault::ShortReply, Role::ProbeTail, Effect::NotBlank, 0},
+    {Fault::ShortReply, Role::Header, Effect::HalfHeader, 0},
+    {Fault::ShortReply, Role::ReadBlock, Effect::Ends, -5},
+    // The reply 2.5 s late: past one read timeout, within an awaited ack's wait.
+    {Fault::LateByte, Role::DeviceInfo, Effect::InfoFails, 0},
+    {Fault::LateByte, Role::ProbeWrite, Effect::None, 0},
+    {Fault::LateByte, Role::Header, Effect::ZeroHeader, 0},  // the last read: nothing comes after it
+    {Fault::LateByte, Role::ReadBlock, Effect::Ends, -5},
+    {Fault::LateByte, Role::WriteBlock, Effect::None, 0},
+    {Fault::LateByte, Role::Erase, Effect::None, 0},
+    // The first reply byte inverted. Acks are never looked at, nor the reply frame's lead
+    // byte, nor header byte 0; raw data has no checksum.
+    {Fault::CorruptReply, Role::DeviceInfo, Effect::None, 0},
+    {Fault::CorruptReply, Role::Init, Effect::None, 0},
+    {Fault::CorruptReply, Role::Register, Effect::None, 0},
+    {Fault::CorruptReply, Role::ProbeWrite, Effect::None, 0},
+    {Fault::CorruptReply, Role::ProbeId, Effect::NoFlash, 0},
+    {Fault::CorruptReply, Role::ProbeTail, Effect::NotBlank, 0},
+    {Fault::CorruptReply, Role::Header, Effect::None, 0},
+    {Fault::CorruptReply, Role::ReadBlock, Effect::Flip, 0},
+    {Fault::CorruptReply, Role::WriteBlock, Effect::None, 0},
+    {Fault::CorruptReply, Role::Erase, Effect::None, 0},
+};
+
+const EffectRow *effect_of(Fault fault, Role role)
+{
+    for (const EffectRow &row : kEffects) {
+        if (row.fault == fault && row.role == role)
+            return &row;
+    }
+    return nullptr;
+}
+
+// How long a fault may stretch an operation beyond its fault-free run, in virtual time.
+struct Allowance {
+    Fault fault;
+    int64_t us;
+};
+constexpr int64_t kReadTimeoutUs = 2000000;
+constexpr int64_t kEraseGiveUpUs = 300 * kReadTimeoutUs; // 300 unanswered reads of the done byte
+const Allowance kAllowances[] = {
+    {Fault::None, 0},
+    {Fault::Unplug, 0},                           // every driver call fails at once
+    {Fault::DropAck, 5 * kReadTimeoutUs},         // one ack, waited for over a few read timeouts
+    {Fault::ShortReply, kReadTimeoutUs},          // the read waits out its timeout for the rest
+    {Fault::LateByte, 2 * kReadTimeoutUs},        // 2.5 s late
+    {Fault::CorruptReply, 0},
+    {Fault::EndlessErase, 0},
+};
+constexpr int64_t kSlackUs = 100000;
+
+int64_t allowance_of(Fault fault)
+{
+    for (const Allowance &a : kAllowances) {
+        if (a.fault == fault)
+            return a.us;
+    }
+    return 0;
+}
+
+// The console message of each result code that the matrix can end with.
+struct Message {
+    int code;
+    const char *text;
+};
+const Message kMessages[] = {
+    {1, ">Success!"},
+    {0, ">Operation failure."},
+    {-1, ">Timeout!"},
+    {-5, ">Error sending data to device."},
+    {-8, ">Error opening device."},
+};
+
+QString message_of(int code)
+{
+    for (const Message &m : kMessages) {
+        if (m.code == code)
+            return QString::fromLatin1(m.text);
+    }
+    return QStringLiteral("<no message for %1>").arg(code);
+}
+
+// ---- the expected outcome of one cell -----------------------------------------------
+
+enum class Header { Full, Zero, Half };
+
+struct Expected {
+    bool info_failed = false; // Cart Info: the adapter query failed with `code`
+    bool no_flash = false;    // Cart Info's flash line / Erase's warning
+    Header header = Header::Full;
+    QString stop_line;        // Write FLASH refused after its probe (no separator)
+    bool open_fails = false;  // the worker's port does not open
+    int code = 1;             // the worker's (or the query's) result
+    int end_frame = 0;        // the frame at which the run ended early (0: it did not)
+    int flip_frame = 0;       // the block that reached the file corrupted
+    int handled = 0;          // frames the adapter carried out
+    bool worker = false;      // a worker ran and reported `code`
+    int64_t allowance_us = 0;
+    bool gives_up = false;    // the erase wait ran to its bound
+};
+
+QString stop_line_for(Effect e)
+{
+    return e == Effect::NoFlash ? QStringLiteral("Can not fount a support flash cart!")
+                                : QStringLiteral("Flash cartridge is not empty,Please erase first!");
+}
+
+// Applies the effect of frame `frame`; false when it ends the operation.
+bool apply(Op op, const EffectRow &row, int frame, Expected &e)
+{
+    switch (row.effect) {
+    case Effect::None:
+        return true;
+    case Effect::Ends:
+        e.code = row.code;
+        e.end_frame = frame;
+        return false;
+    case Effect::InfoFails:
+        e.info_failed = true;
+        e.code = row.code;
+        return false;
+    case Effect::NoFlash:
+    case Effect::NotBlank:
+        if (op == Op::WriteFlash) {
+            e.stop_line = stop_line_for(row.effect);
+            return false;
+        }
+        if (row.effect == Effect::NoFlash)
+            e.no_flash = true;
+        return true;
+    case Effect::ZeroHeader:
+        e.header = Header::Zero;
+        return true;
+    case Effect::HalfHeader:
+        e.header = Header::Half;
+        return true;
+    case Effect::Flip:
+        e.flip_frame = frame;
+        return true;
+    }
+    return true;
+}
+
+Expected expect(Op op, const Script &script, Fault fault, int k)
+{
+    Expected e;
+    const int n = int(script.size());
+    e.handled = n;
+    e.allowance_us = allowance_of(fault);
+
+    if (fault == Fault::Unplug) {
+        // Frames 1..k are answered; from then on nothing is, and no port opens.
+        e.handled = k;
+        for (int i = k + 1; i <= n; ++i) {
+            if (i == worker_from(op)) {
+                e.open_fails = true;
+                break;
+            }
+            const EffectRow *row = effect_of(fault, script[std::size_t(i - 1)].role);
+            if (row && !apply(op, *row, i, e))
+                break;
+        }
+    } else if (fault == Fault::EndlessErase) {
+        for (int i = 1; i <= n; ++i) {
+            if (script[std::size_t(i - 1)].role == Role::Erase) {
+                e.code = -1;
+                e.end_frame = i;
+                e.allowance_us = kEraseGiveUpUs;
+            }
+        }
+    } else if (fault != Fault::None) {
+        const EffectRow *row = effect_of(fault, script[std::size_t(k - 1)].role);
+        if (row && !apply(op, *row, k, e))
+            e.handled = k; // the operation stops there: nothing after it is sent
+        if (row && row->role == Role::Erase && row->code == -1)
+            e.allowance_us = kEraseGiveUpUs;
+    }
+    e.gives_up = e.code == -1;
+    e.worker = op != Op::CartInfo && !e.open_fails && e.stop_line.isEmpty();
+    return e;
+}
+
+// The cells of one operation: no fault, unplug after every frame (0: before the first),
+// each per-frame fault on the frames it can bite, and an erase that never ends. In a run
+// of frames of the same role (the blocks of a transfer) the per-frame faults take its
+// first, middle and last frame; the frames between behave like the middle one.
+struct Cell {
+    Fault fault;
+    int frame;
+};
+
+std::vector<int> representative_frames(const Script &script)
+{
+    std::vector<int> frames;
+    const int n = int(script.size());
+    for (int first = 1; first <= n;) {
+        int last = first;
+        while (last < n && script[std::size_t(last)].role == script[std::size_t(first - 1)].role)
+            ++last;
+        for (int k : {first, (first + last) / 2, last}) {
+            if (frames.empty() || frames.back() < k)
+                frames.push_back(k);
+        }
+        first = last + 1;
+    }
+    return frames;
+}
+
+std::vector<Cell> cells_of(const Script &script)
+{
+    std::vector<Cell> cells{{Fault::None, 0}};
+    for (int k = 0; k <= int(script.size()); ++k)
+        cells.push_back({Fault::Unplug, k});
+    const std::vector<int> frames = representative_frames(script);
+    for (Fault f : {Fault::DropAck, Fault::ShortReply, Fault::LateByte, Fault::CorruptReply}) {
+        for (int k : frames) {
+            if (effect_of(f, script[std::size_t(k - 1)].role))
+                cells.push_back({f, k});
+        }
+    }
+    cells.push_back({Fault::EndlessErase, 0});
+    return cells;
+}
+
+void arm(Fault fault, int k)
+{
+    sim::Faults &f = sim::adapter().faults();
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::Unplug:
+        if (k == 0)
+            f.unplug_after_bytes = 0; // gone before anything is opened
+        else
+            f.unplug_after_frames = k;
+        break;
+    case Fault::DropAck:
+        f.drop_ack_at_frame = k;
+        break;
+    case Fault::ShortReply:
+        f.short_reply_at_frame = k;
+        break;
+    case Fault::LateByte:
+        f.late_byte_at_frame = k;
+        f.late_delay_us = 2500000;
+        break;
+    case Fault::CorruptReply:
+        f.corrupt_reply_at_frame = k;
+        break;
+    case Fault::EndlessErase:
+        f.endless_erase = true;
+        break;
+    }
+}
+
+// ---- one run through the window -----------------------------------------------------
+
+struct Outcome {
+    QString console;        // what the operation appended
+    QList<int> results;
+    bool idle = false;
+    bool bar_reset = false;
+    int open_handles = -1;
+    QString path;           // the user's file
+    bool file_open = false;
+    bool file_exists = false;
+    Bytes file;
+    Bytes cart;             // ROM/flash or save memory afterwards
+    CartProfile profile{};
+    int dialogs = 0;
+    int unexpected_dialogs = 0;
+    QStringList popups;
+    int64_t elapsed_us = 0;
+    std::vector<sim::FrameRecord> log;
+};
+
+Outcome run(Op op, Fault fault, int k)
+{
+    Outcome out;
+    Session s;
+    sim::EmulatedAdapter &a = sim::adapter();
+    a.insert_flash(sim::kFlashChips[kChipCindra], kSaveSize);
+    if (op != Op::WriteFlash)
+        a.load_flash(game());
+    a.load_sram(old_save());
+
+    QTemporaryDir dir;
+    QStringList answers;
+    QPushButton *button = nullptr;
+    switch (op) {
+    case Op::CartInfo:
+        // A panel set by hand beforehand: Cart Info overwrites it unless the query fails.
+        s.settings()->setRomSize(2);
+        s.settings()->setSaveSize(3);
+        s.settings()->setRamType(2);
+        button = Access::cart_info_button(*s.gui);
+        break;
+    case Op::ReadRom:
+        s.settings()->setRomSize(1);
+        out.path = dir.filePath(QStringLiteral("dump.ws"));
+        button = Access::read_rom_button(*s.gui);
+        break;
+    case Op::ReadRam:
+        s.settings()->setSaveSize(1);
+        s.settings()->setRamType(2);
+        out.path = dir.filePath(QStringLiteral("backup.sav"));
+        button = Access::read_ram_button(*s.gui);
+        break;
+    case Op::WriteRam:
+        s.settings()->setSaveSize(1);
+        s.settings()->setRamType(2);
+        out.path = dir.filePath(QStringLiteral("restore.sav"));
+        write_file(out.path, new_save());
+        button = Access::write_ram_button(*s.gui);
+        break;
+    case Op::EraseFlash:
+        button = Access::erase_flash_button(*s.gui);
+        break;
+    case Op::WriteFlash:
+        out.path = dir.filePath(QStringLiteral("homebrew.ws"));
+        write_file(out.path, homebrew());
+        button = Access::write_flash_button(*s.gui);
+        break;
+    }
+    if (!out.path.isEmpty())
+        answers << out.path;
+    arm(fault, k);
+    s.mark();
+
+    FileDialogAnswerer answerer(answers);
+    const int64_t start = a.now_us();
+    QTest::mouseClick(button, Qt::LeftButton);
+    // The slot has returned: a worker runs exactly when the window went busy.
+    if (s.busy())
+        s.wait_result(1, 60000);
+    out.elapsed_us = a.now_us() - start;
+
+    out.console = s.appended();
+    out.results = s.log.results;
+    out.idle = s.idle();
+    out.bar_reset = s.bar_reset();
+    out.open_handles = a.open_handles();
+    if (!out.path.isEmpty()) {
+        out.file_open = file_is_open(out.path);
+        out.file_exists = QFileInfo::exists(out.path);
+        out.file = read_file(out.path);
+    }
+    out.cart = (op == Op::ReadRam || op == Op::WriteRam) ? a.sram_contents() : a.rom_contents();
+    out.profile = s.settings()->profile();
+    out.dialogs = int(answerer.dialogs().size());
+    out.unexpected_dialogs = answerer.unexpected_dialogs();
+    out.popups = answerer.other_popups();
+    out.log = a.frame_log();
+    return out;
+}
+
+// ---- the expected console text and contents ------------------------------------------
+
+QStringList header_lines(Header h)
+{
+    switch (h) {
+    case Header::Full:
+        return {"Developer : Bandai (and misc.)", "MinimumSystem : WonderSwan Color", "ROM SIZE : 524288",
+                "RAM TYPE : SRAM.", "RAM SIZE : 8192"};
+    case Header::Half: // publisher and colour are in the first half, the sizes are not
+        return {"Developer : Bandai (and misc.)", "MinimumSystem : WonderSwan Color", "ROM SIZE : 0",
+                "RAM TYPE : NONE.", "RAM SIZE : 0"};
+    case Header::Zero:
+        return {"Developer : Misc.", "MinimumSystem : WonderSwan", "ROM SIZE : 0", "RAM TYPE : NONE.",
+                "RAM SIZE : 0"};
+    }
+    return {};
+}
+
+QString expected_console(Op op, const Expected &e, const QString &path)
+{
+    const QString failed_open = lines_then_separator({message_of(-8)});
+    const QString result = lines_then_separator({message_of(e.code)});
+    switch (op) {
+    case Op::CartInfo:
+        if (e.info_failed)
+            return lines_then_separator({message_of(e.code)});
+        return lines_then_separator(QStringList{"--Device information--", "Device firmware version: 01.23", "",
+                                                "--Flash information--",
+                                                e.no_flash ? "Can not fount a flash cart!" : "Found Cindra (4Mbit)!",
+                                                "", "--Cartridge information--"} +
+                                    header_lines(e.header));
+    case Op::ReadRom:
+        return e.open_fails ? failed_open : lines({"Reading data from ROM to file:", path}) + result;
+    case Op::ReadRam:
+        return e.open_fails ? failed_open : lines({"Reading data from RAM to file:", path}) + result;
+    case Op::WriteRam:
+        return e.open_fails ? failed_open
+                            : lines({"Writing data to RAM from file:", path, "Save size: 8192B"}) + result;
+    case Op::EraseFlash: {
+        const QString warning = e.no_flash ? lines({"Can not fount a flash cart!"}) : QString();
+        return warning + (e.open_fails ? failed_open : lines({"Erasing flash cartridge, please wait......"}) + result);
+    }
+    case Op::WriteFlash:
+        if (!e.stop_line.isEmpty())
+            return lines({e.stop_line});
+        return e.open_fails ? failed_open : lines({"Write flash from file:", path}) + result;
+    }
+    return {};
+}
+
+// Blocks of `role` among frames 1..last (inclusive).
+std::vector<int> block_offsets(const Script &script, Role role, int last)
+{
+    std::vector<int> offsets;
+    for (int i = 1; i <= last && i <= int(script.size()); ++i) {
+        if (script[std::size_t(i - 1)].role == role)
+            offsets.push_back(script[std::size_t(i - 1)].offset);
+    }
+    return offsets;
+}
+
+// The output file of a read: the complete blocks before the frame that ended the run.
+Bytes expected_output(const Script &script, const Expected &e, const Bytes &source, int block)
+{
+    const int last = e.end_frame ? e.end_frame - 1 : int(script.size());
+    Bytes out;
+    for (int at : block_offsets(script, Role::ReadBlock, last))
+        out.insert(out.end(), source.begin() + at, source.begin() + at + block);
+    if (e.flip_frame)
+        out[std::size_t(script[std::size_t(e.flip_frame - 1)].offset)] ^= 0xFF;
+    return out;
+}
+
+// What a write leaves on the cartridge: the blocks the adapter carried out over `before`.
+Bytes expected_written(const Script &script, const Expected &e, const Bytes &before, const Bytes &source)
+{
+    Bytes out = before;
+    for (int at : block_offsets(script, Role::WriteBlock, e.handled))
+        std::copy(source.begin() + at, source.begin() + at + kBlockSize, out.begin() + at);
+    return out;
+}
+
+struct Baseline {
+    Script script;
+    int64_t elapsed_us = 0;
+};
+
+QString describe(const Script &script, Fault fault, int k)
+{
+    if (fault == Fault::None || fault == Fault::EndlessErase)
+        return QString::fromLatin1(fault_name(fault));
+    QString what = QStringLiteral("%1 %2").arg(QLatin1String(fault_name(fault))).arg(k);
+    if (k > 0)
+        what += QStringLiteral(" (command %1)").arg(script[std::size_t(k - 1)].command);
+    return what;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(Fault)
+
+class TestFaultMatrix : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void matrix_data();
+    void matrix();
+    void cleanupTestCase();
+
+private:
+    Baseline baselines[kOpCount];
+    int cells = 0;
+    int passed = 0;
+};
+
+// Each operation once without a fault: it must send exactly the frames of its script
+// (the matrix tries the unplug after each of them) and succeed.
+void TestFaultMatrix::initTestCase()
+{
+    for (const OpInfo &info : kOps) {
+        Baseline &b = baselines[int(info.op)];
+        b.script = script_of(info.op);
+        const Outcome out = run(info.op, Fault::None, 0);
+        std::vector<int> sent, planned;
+        for (const sim::FrameRecord &f : out.log)
+            sent.push_back(f.command);
+        for (const Step &s : b.script)
+            planned.push_back(s.command);
+        QVERIFY2(sent == planned, info.name);
+        b.elapsed_us = out.elapsed_us;
+    }
+}
+
+void TestFaultMatrix::matrix_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("frame");
+    for (const OpInfo &info : kOps) {
+        const Script &script = baselines[int(info.op)].script;
+        for (const Cell &c : cells_of(script)) {
+            const QString name = QStringLiteral("%1: %2").arg(QLatin1String(info.name), describe(script, c.fault, c.frame));
+            QTest::newRow(qPrintable(name)) << info.op << c.fault << c.frame;
+            ++cells;
+        }
+    }
+}
+
+void TestFaultMatrix::matrix()
+{
+    QFETCH(Op, op);
+    QFETCH(Fault, fault);
+    QFETCH(int, frame);
+
+    const Baseline &base = baselines[int(op)];
+    const Expected e = expect(op, base.script, fault, frame);
+    const Outcome out = run(op, fault, frame);
+
+    QCOMPARE(out.console, expected_console(op, e, out.path));
+    QCOMPARE(out.results, e.worker ? QList<int>{e.code} : QList<int>{});
+    QVERIFY(out.idle);
+    QVERIFY(out.bar_reset);
+    QCOMPARE(out.open_handles, 0);
+    QVERIFY(!out.file_open);
+    QCOMPARE(out.unexpected_dialogs, 0);
+    QVERIFY2(out.popups.isEmpty(), qPrintable(out.popups.join(QLatin1Char('|'))));
+    // The file dialog comes up unless the operation has none or stopped before it.
+    const bool has_dialog = op != Op::CartInfo && op != Op::EraseFlash && e.stop_line.isEmpty();
+    QCOMPARE(out.dialogs, has_dialog ? 1 : 0);
+
+    // Bounded in virtual time: the fault-free run plus what the fault may cost.
+    const int64_t bound = base.elapsed_us + e.allowance_us + kSlackUs;
+    QVERIFY2(out.elapsed_us <= bound,
+             qPrintable(QStringLiteral("took %1 us, bound %2 us").arg(out.elapsed_us).arg(bound)));
+    if (e.gives_up)
+        QVERIFY2(out.elapsed_us >= kEraseGiveUpUs, qPrintable(QString::number(out.elapsed_us)));
+
+    switch (op) {
+    case Op::CartInfo: {
+        const QList<int> panel{out.profile.rom_size, out.profile.save_size, out.profile.save_type};
+        if (e.info_failed)
+            QCOMPARE(panel, (QList<int>{0x100000, 0x20000, 2}));
+        else if (e.header == Header::Full)
+            QCOMPARE(panel, (QList<int>{kRomSize, kSaveSize, 2}));
+        else
+            QCOMPARE(panel, (QList<int>{0, 0, 0}));
+        break;
+    }
+    case Op::ReadRom:
+    case Op::ReadRam:
+        if (e.open_fails) {
+            QVERIFY(!out.file_exists); // no file is created when the adapter does not open
+        } else {
+            const bool rom = op == Op::ReadRom;
+            const Bytes want = expected_output(base.script, e, rom ? game() : old_save(), rom ? kBank : kSavePiece);
+            QCOMPARE(out.file.size(), want.size());
+            QVERIFY(out.file == want);
+        }
+        break;
+    case Op::WriteRam:
+        QVERIFY(out.cart == expected_written(base.script, e, old_save(), new_save()));
+        QVERIFY(out.file == new_save());
+        break;
+    case Op::EraseFlash:
+        if (e.open_fails)
+            QVERIFY(out.cart == game());
+        else if (e.code == 1)
+            QVERIFY(all_ff(out.cart, 0, int(out.cart.size())));
+        break;
+    case Op::WriteFlash:
+        QVERIFY(out.cart == expected_written(base.script, e, Bytes(kRomSize, 0xFF), homebrew()));
+        break;
+    }
+    ++passed;
+}
+
+void TestFaultMatrix::cleanupTestCase()
+{
+    qInfo("fault matrix: %d cells, %d passed", cells, passed);
+}
+
+QTEST_MAIN(TestFaultMatrix)
+#include "tst_fault_matrix.moc"
