@@ -11,6 +11,7 @@
 #include "write_flash_thread.h"
 #include "write_ram_thread.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,10 +21,45 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <vector>
+
 const char *const kVersionText = "for WSx 3.2 build 180817";
 
 namespace {
 #include "logo.xpm"
+
+// The workers have no parent and outlive their window: they belong to the process. They
+// go, each with the last port it used, when the application object does; every window
+// has waited for its own workers before then.
+struct KeptWorker {
+    QThread *thread;
+    AbstractPort **port;
+};
+
+std::vector<KeptWorker> &kept_workers()
+{
+    static std::vector<KeptWorker> kept;
+    return kept;
+}
+
+void release_workers()
+{
+    for (const KeptWorker &w : kept_workers()) {
+        delete *w.port;
+        delete w.thread;
+    }
+    kept_workers().clear();
+}
+
+template <class Worker>
+Worker *process_worker()
+{
+    if (kept_workers().empty())
+        qAddPostRoutine(release_workers);
+    auto *worker = new Worker;
+    kept_workers().push_back({worker, &worker->port});
+    return worker;
+}
 } // namespace
 
 Gui::Gui(QWidget *parent) : QWidget(parent)
@@ -85,11 +121,11 @@ Gui::Gui(QWidget *parent) : QWidget(parent)
     grid->addLayout(middle_column, 0, 1);
 
     // Kept for the life of the process and reused for every run of their kind.
-    write_flash_thread = new WriteFlashThread;
-    read_flash_thread = new ReadFlashThread;
-    erase_flash_thread = new EraseFlashThread;
-    read_ram_thread = new ReadRamThread;
-    write_ram_thread = new WriteRamThread;
+    write_flash_thread = process_worker<WriteFlashThread>();
+    read_flash_thread = process_worker<ReadFlashThread>();
+    erase_flash_thread = process_worker<EraseFlashThread>();
+    read_ram_thread = process_worker<ReadRamThread>();
+    write_ram_thread = process_worker<WriteRamThread>();
 
     connect(cancel_button, SIGNAL(clicked()), read_flash_thread, SLOT(canceled()));
     connect(cancel_button, SIGNAL(clicked()), write_flash_thread, SLOT(canceled()));
