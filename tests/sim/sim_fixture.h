@@ -78,7 +78,8 @@ inline Frame request(uint8_t command, uint32_t address = 0, uint32_t length = 0,
     f.set_command(command);
     f.set_address(address);
     f.set_length(length);
-    std::memcpy(f.data(), data.data(), data.size() < kFrameDataSize ? data.size() : kFrameDataSize);
+    if (!data.empty()) // an empty vector's data() may be null, which memcpy must not get
+        std::memcpy(f.data(), data.data(), data.size() < kFrameDataSize ? data.size() : kFrameDataSize);
     f.seal();
     return f;
 }
