@@ -385,8 +385,13 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
     std::memcpy(rec.data.data(), f + frame_offset::data, kFrameDataSize);
     log.push_back(rec);
 
-    if (fw_stuck)
-        return;  // still inside an erase that never ends
+    if (fw_stuck) {
+        // Still inside an erase that never ends: no answer, but an unplug after this frame
+        // takes the adapter away all the same.
+        if (faults.unplug_after_frames == frame_no)
+            frame_cap = bytes_scheduled;
+        return;
+    }
     const int64_t t = std::max(arrival, fw_free);
     const uint32_t block_len = std::min<uint32_t>(rec.length, uint32_t(kFrameDataSize));
 
