@@ -105,6 +105,13 @@ def adapter_intake_seeds():
     program = (frame(0x80) + frame(0x87) + register(0xC0003, 0xF8) + frame(0x88, 0x30000, 128, block)
                + frame(0x88, 0x30080, 128, block) + frame(0x81, 0x30000, 256))
     alt_program = frame(0x80) + register(0xC0003, 0x80) + frame(0x8A, 0x30000, 128, block) + frame(0x81, 0x30000, 128)
+    unlock = write_ram(0x20AAA, 0xAA) + write_ram(0x20554, 0x55)
+    cmd_program = (frame(0x80) + register(0xC0002, 0) + unlock + write_ram(0x20AAA, 0xA0) + write_ram(0x20010, 0x12)
+                   + frame(0x81, 0x20000, 32))
+    cmd_chip_erase = (frame(0x80) + register(0xC0002, 0) + unlock + write_ram(0x20AAA, 0x80) + unlock
+                      + write_ram(0x20AAA, 0x10) + frame(0x82, 0x20000, 8) + frame(0x82, 0x20000, 8))
+    cmd_sector_erase = (frame(0x80) + register(0xC0002, 0xF9) + unlock + write_ram(0x20AAA, 0x80) + unlock
+                        + write_ram(0x20000, 0x30) + frame(0x81, 0x20000, 4) + write_ram(0x20000, 0xF0))
     unsealed = frame(0x04, seal=False) + frame(0x81, 0xFFFF0, 16, seal=False) + frame(0x80, seal=False)
     return {
         "every_command_demo_rom": bytes([0x01, 0x00, 0x00]) + every_command,
@@ -115,6 +122,17 @@ def adapter_intake_seeds():
         "program_alt_pellaxa64": bytes([0x03, 0x44, 0x02]) + alt_program,
         "wrong_baud": bytes([0x41, 0x00, 0x00]) + every_command,
         "stray_bytes_then_frames": bytes([0x01, 0x02, 0x03]) + b"\x00\x55\xAA" + probe,
+        "flash_command_program": bytes([0x04, 0x01, 0x00]) + cmd_program,
+        "flash_command_chip_erase": bytes([0x05, 0x02, 0x03]) + cmd_chip_erase,
+        "flash_command_sector_erase": bytes([0x02, 0x03, 0x06]) + cmd_sector_erase,
+        # bit 7: two fault bytes follow (kind in bits 0-2, 7 none; frame - 1 in bits 3-5)
+        "faults_unplug_after_frame3": bytes([0x82, 0x00, 0x01, 0x11, 0x07]) + program,
+        "faults_lost_ack_late_reply": bytes([0x82, 0x01, 0x02, 0x0A, 0x64]) + program,
+        "faults_short_and_flipped_info": bytes([0x83, 0x02, 0x03, 0x03, 0x05]) + every_command,
+        "faults_endless_erase": bytes([0x84, 0x03, 0x04, 0x06, 0x07]) + program,
+        # found: an unplug after a frame that came in while the erase hung never happened
+        "faults_unplug_during_endless_erase": bytes([0x84, 0x03, 0x04, 0x06, 0x19]) + program,
+        "faults_unplug_after_bytes": bytes([0x84, 0x03, 0x04, 0x18, 0x07]) + probe,
         "sealed_by_harness": bytes([0x09, 0x07, 0x01]) + unsealed,
         "bank_dump_64k": bytes([0x07, 0x00, 0x05]) + frame(0x80) + register(0xC0002, 0xFF) + frame(0x81, 0x20000, 0x10000),
     }

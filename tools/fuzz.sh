@@ -7,7 +7,8 @@
 # -j N runs up to N targets at the same time (one process each; at most 2 on a 2-core
 # machine). Targets default to all four. Seeds are read from fuzz/corpus/<target>/ and never
 # written; new inputs go to build-fuzz/corpus/<target>/, crash/timeout inputs to
-# build-fuzz/artifacts/<target>/, the fuzzer's output to build-fuzz/logs/<target>.log.
+# build-fuzz/artifacts/<target>/, the fuzzer's output to build-fuzz/logs/<target>.log;
+# fuzz/<target>.dict, when present, is passed as the fuzzer's dictionary.
 # Exits non-zero when any target found something.
 set -eu
 cd "$(dirname "$0")/.."
@@ -48,8 +49,11 @@ mkdir -p "$BUILD/logs"
 run_one() {
     t=$1
     mkdir -p "$BUILD/corpus/$t" "$BUILD/artifacts/$t"
+    dict=
+    [ -f "$ROOT/fuzz/$t.dict" ] && dict="-dict=$ROOT/fuzz/$t.dict"
     # -timeout: an input that runs 10 s counts as a hang. Exit status is read from the log.
-    "$BUILD/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+    # shellcheck disable=SC2086
+    "$BUILD/fuzz/$t" $dict -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t/" \
         "$BUILD/corpus/$t" "$ROOT/fuzz/corpus/$t" >"$BUILD/logs/$t.log" 2>&1 || true
 }
