@@ -21,8 +21,9 @@
 
 #include "emulated_adapter.h"
 
-#include <deque>
+#include <cstddef>
 #include <mutex>
+#include <vector>
 
 namespace sim {
 namespace detail {
@@ -54,22 +55,58 @@ struct Cartridge {
     bool toggle = false;        // DQ6 while busy
 };
 
-// The payload of one USB packet (no allocation: a 16 MiB dump makes 270,000 of them).
-struct PacketBytes {
-    uint8_t b[kUsbPayloadBytes];
-    std::size_t n = 0;
-    void push_back(uint8_t v) { b[n++] = v; }
-    std::size_t size() const { return n; }
-    const uint8_t *data() const { return b; }
-};
-
-// One USB packet on its way to the host.
+// One USB packet on its way to the host (no allocation: a 16 MiB dump makes 270,000 of them).
 struct Packet {
-    PacketBytes bytes;
-    std::size_t taken = 0;
+    uint8_t b[kUsbPayloadBytes];
+    uint32_t n = 0;             // payload bytes
+    uint32_t taken = 0;         // of them read by the host
+    int64_t end_total = 0;      // bytes_scheduled through the end of this packet
     int64_t last_wire_us = 0;   // when its last byte left the line
     int64_t avail_us = 0;       // when it reaches the host
     bool closed = false;        // full, or its latency timer has fired
+};
+
+// The packets in flight, oldest first, in one reused array: a read of many packets is a
+// binary search (avail_us and end_total only grow from front to back), and a steady stream
+// of replies allocates nothing once the array has grown to the longest reply.
+class PacketQueue
+{
+public:
+    using const_iterator = std::vector<Packet>::const_iterator;
+
+    bool empty() const { return head_ == items_.size(); }
+    Packet &front() { return items_[head_]; }
+    const Packet &front() const { return items_[head_]; }
+    Packet &back() { return items_.back(); }
+    const Packet &back() const { return items_.back(); }
+    const_iterator begin() const { return items_.begin() + std::ptrdiff_t(head_); }
+    const_iterator end() const { return items_.end(); }
+
+    void pop_front()
+    {
+        if (++head_ == items_.size())
+            clear();
+    }
+    // A fresh packet at the back. Moves the live packets down first once the read ones
+    // outnumber them, so that each packet is moved at most once on average.
+    Packet &push_back()
+    {
+        if (head_ > 0 && head_ >= items_.size() - head_) {
+            items_.erase(items_.begin(), items_.begin() + std::ptrdiff_t(head_));
+            head_ = 0;
+        }
+        items_.emplace_back();
+        return items_.back();
+    }
+    void clear()
+    {
+        items_.clear();
+        head_ = 0;
+    }
+
+private:
+    std::vector<Packet> items_;
+    std::size_t head_ = 0;
 };
 
 struct LineConfig {
@@ -138,12 +175,18 @@ public:
     int list_reads = 0;
 
 private:
-    void take_host_byte(uint8_t b, int64_t arrival);
     void handle_frame(const uint8_t *f, int64_t arrival);
-    void reply(int frame_no, bool is_ack, std::vector<uint8_t> bytes, int64_t ready);
-    void send(const std::vector<uint8_t> &bytes, int64_t ready);
-    void push_wire_byte(uint8_t b, int64_t wire);
+    // `bytes` is the reply as the firmware means it; the armed faults may change it in place.
+    void reply(int frame_no, bool is_ack, uint8_t *bytes, std::size_t n, int64_t ready);
+    void send(const uint8_t *bytes, std::size_t n, int64_t ready);
+    // Byte i of `bytes` leaves the line at start + (i + 1) byte times.
+    void push_wire_bytes(const uint8_t *bytes, std::size_t n, int64_t start);
+    // Bytes the host has read or a purge has dropped since reset (known from the front packet).
+    int64_t consumed() const;
     int64_t unplug_cap() const;
+
+    // A block read of `len` bus bytes from `address` into `dest`.
+    void read_block(uint32_t address, uint32_t len, int64_t at, uint8_t *dest);
 
     uint8_t flash_read(uint32_t offset, int64_t at, bool side_effects);
     void flash_write(uint32_t offset, uint8_t value, int64_t at);
@@ -154,8 +197,9 @@ private:
     int64_t out_line_free = 0;
     int64_t fw_free = 0;
     bool fw_stuck = false;
-    std::deque<Packet> packets;
-    int64_t bytes_scheduled = 0;
+    PacketQueue packets;
+    int64_t bytes_scheduled = 0;   // pushed into packets since reset (a purge does not undo it)
+    std::vector<uint8_t> reply_buf;  // block-read replies, reused frame after frame
     int64_t frame_cap = -1;    // unplug once this many bytes have gone out (unplug_after_frames)
     bool is_gone = false;
 };

@@ -107,6 +107,26 @@ BusTarget map_bus(const Cartridge &cart, const uint8_t regs[4], uint32_t address
     return {Region::Rom, uint32_t(linear % cart.rom.size())};
 }
 
+// Splits `len` bus addresses from `address` on into runs that land on consecutive offsets
+// of one region: a run ends at a 64 KiB segment's end (the next segment maps through
+// another register) and where the offsets wrap around a mirrored memory.
+template <typename Run>
+void for_each_run(const Cartridge &cart, const uint8_t regs[4], uint32_t address, uint32_t len, Run run)
+{
+    while (len > 0) {
+        const uint32_t a = address & 0xFFFFF;
+        uint32_t count = std::min(len, kBankSize - (a & 0xFFFF));
+        const BusTarget target = map_bus(cart, regs, a);
+        if (target.region == Region::Save)
+            count = std::min(count, uint32_t(cart.sram.size()) - target.offset);
+        else if (target.region == Region::Rom)
+            count = std::min(count, uint32_t(cart.rom.size()) - target.offset);
+        run(target, count);
+        address += count;
+        len -= count;
+    }
+}
+
 } // namespace
 
 Core::Core()
@@ -243,80 +263,88 @@ bool Core::gone()
 
 // ---- adapter -> host ---------------------------------------------------------
 
-void Core::push_wire_byte(uint8_t b, int64_t wire)
+void Core::push_wire_bytes(const uint8_t *bytes, std::size_t n, int64_t start)
 {
     const int64_t latency = int64_t(line.latency_ms) * 1000;
-    if (!packets.empty() && !packets.back().closed && wire >= packets.back().last_wire_us + latency) {
-        Packet &p = packets.back();
-        p.closed = true;
-        p.avail_us = p.last_wire_us + latency;
-    }
-    if (packets.empty() || packets.back().closed)
-        packets.emplace_back();
-    Packet &p = packets.back();
-    p.bytes.push_back(b);
-    p.last_wire_us = wire;
-    if (p.bytes.size() == kUsbPayloadBytes) {
-        p.closed = true;
-        p.avail_us = wire;
-    } else {
-        p.avail_us = wire + latency;
+    // Bytes one byte time apart keep an open packet open, unless the timer is that short.
+    const bool joins = latency > kByteTimeUs;
+    std::size_t i = 0;
+    while (i < n) {
+        const int64_t wire = start + int64_t(i + 1) * kByteTimeUs;
+        if (!packets.empty() && !packets.back().closed && wire >= packets.back().last_wire_us + latency) {
+            Packet &p = packets.back();
+            p.closed = true;
+            p.avail_us = p.last_wire_us + latency;
+        }
+        Packet &p = (packets.empty() || packets.back().closed) ? packets.push_back() : packets.back();
+        const std::size_t k = joins ? std::min(kUsbPayloadBytes - p.n, n - i) : 1;
+        std::memcpy(p.b + p.n, bytes + i, k);
+        p.n += uint32_t(k);
+        i += k;
+        bytes_scheduled += int64_t(k);
+        p.end_total = bytes_scheduled;
+        p.last_wire_us = start + int64_t(i) * kByteTimeUs;
+        if (p.n == kUsbPayloadBytes) {
+            p.closed = true;
+            p.avail_us = p.last_wire_us;
+        } else {
+            p.avail_us = p.last_wire_us + latency;
+        }
     }
 }
 
-void Core::send(const std::vector<uint8_t> &bytes, int64_t ready)
+void Core::send(const uint8_t *bytes, std::size_t n, int64_t ready)
 {
-    std::size_t n = bytes.size();
     const int64_t cap = unplug_cap();
     if (cap >= 0)
         n = std::size_t(std::max<int64_t>(0, std::min<int64_t>(int64_t(n), cap - bytes_scheduled)));
-    int64_t t = std::max(ready, out_line_free);
-    for (std::size_t i = 0; i < n; ++i) {
-        t += kByteTimeUs;
-        push_wire_byte(bytes[i], t);
-    }
-    out_line_free = t;
-    bytes_scheduled += int64_t(n);
+    const int64_t start = std::max(ready, out_line_free);
+    push_wire_bytes(bytes, n, start);
+    out_line_free = start + int64_t(n) * kByteTimeUs;
 }
 
-void Core::reply(int frame_no, bool is_ack, std::vector<uint8_t> bytes, int64_t ready)
+void Core::reply(int frame_no, bool is_ack, uint8_t *bytes, std::size_t n, int64_t ready)
 {
     if (is_ack && faults.drop_ack_at_frame == frame_no)
         return;
-    if (faults.short_reply_at_frame == frame_no && bytes.size() > 1)
-        bytes.resize(bytes.size() / 2);
-    if (faults.corrupt_reply_at_frame == frame_no && !bytes.empty())
+    if (faults.short_reply_at_frame == frame_no && n > 1)
+        n /= 2;
+    if (faults.corrupt_reply_at_frame == frame_no && n > 0)
         bytes[0] ^= 0xFF;
     if (faults.late_byte_at_frame == frame_no)
         ready += faults.late_delay_us;
-    send(bytes, ready);
+    send(bytes, n, ready);
+}
+
+int64_t Core::consumed() const
+{
+    if (packets.empty())
+        return bytes_scheduled;
+    const Packet &p = packets.front();
+    return p.end_total - p.n + p.taken;
 }
 
 std::size_t Core::available() const
 {
+    // Everything in the packets that have reached the host by now, less what it has read.
     const int64_t t = now();
-    std::size_t n = 0;
-    for (const Packet &p : packets) {
-        if (p.avail_us > t)
-            break;
-        n += p.bytes.size() - p.taken;
-    }
-    return n;
+    const auto reached = std::upper_bound(packets.begin(), packets.end(), t,
+                                          [](int64_t at, const Packet &p) { return at < p.avail_us; });
+    if (reached == packets.begin())
+        return 0;
+    return std::size_t(std::prev(reached)->end_total - consumed());
 }
 
 int64_t Core::availability_of(std::size_t wanted) const
 {
-    std::size_t n = 0;
-    int64_t last = kNever;
-    for (const Packet &p : packets) {
-        if (p.taken == p.bytes.size())
-            continue;
-        n += p.bytes.size() - p.taken;
-        last = p.avail_us;
-        if (n >= wanted)
-            break;
-    }
-    return last;
+    const int64_t done = consumed();
+    if (done == bytes_scheduled)
+        return kNever;
+    // The first packet that brings the host's unread bytes up to `wanted` (at least one).
+    const int64_t target = done + int64_t(std::max<std::size_t>(wanted, 1));
+    const auto it = std::lower_bound(packets.begin(), packets.end(), target,
+                                     [](const Packet &p, int64_t total) { return p.end_total < total; });
+    return it == packets.end() ? packets.back().avail_us : it->avail_us;
 }
 
 std::size_t Core::host_read(uint8_t *dest, std::size_t max)
@@ -325,13 +353,13 @@ std::size_t Core::host_read(uint8_t *dest, std::size_t max)
     std::size_t got = 0;
     while (got < max && !packets.empty() && packets.front().avail_us <= t) {
         Packet &p = packets.front();
-        const std::size_t k = std::min(max - got, p.bytes.size() - p.taken);
-        std::memcpy(dest + got, p.bytes.data() + p.taken, k);
-        p.taken += k;
+        const std::size_t k = std::min(max - got, std::size_t(p.n - p.taken));
+        std::memcpy(dest + got, p.b + p.taken, k);
+        p.taken += uint32_t(k);
         got += k;
-        if (p.taken == p.bytes.size() && p.closed)
+        if (p.taken == p.n && p.closed)
             packets.pop_front();
-        else if (p.taken == p.bytes.size())
+        else if (p.taken == p.n)
             break;  // an open packet fully read: later bytes may still join it
     }
     return got;
@@ -352,22 +380,21 @@ std::size_t Core::host_write(const uint8_t *data, std::size_t n)
 {
     if (gone())
         return 0;
-    int64_t t = std::max(now(), in_line_free);
-    for (std::size_t i = 0; i < n; ++i) {
-        t += kByteTimeUs;
-        take_host_byte(data[i], t);
+    // Byte i arrives at start + (i + 1) byte times; a frame is handled at its last byte.
+    const int64_t start = std::max(now(), in_line_free);
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t k = std::min(kFrameSize - intake_len, n - i);
+        std::memcpy(intake + intake_len, data + i, k);
+        intake_len += k;
+        i += k;
+        if (intake_len == kFrameSize) {
+            intake_len = 0;
+            handle_frame(intake, start + int64_t(i) * kByteTimeUs);
+        }
     }
-    in_line_free = t;
+    in_line_free = start + int64_t(n) * kByteTimeUs;
     return n;
-}
-
-void Core::take_host_byte(uint8_t b, int64_t arrival)
-{
-    intake[intake_len++] = b;
-    if (intake_len < kFrameSize)
-        return;
-    intake_len = 0;
-    handle_frame(intake, arrival);
 }
 
 void Core::handle_frame(const uint8_t *f, int64_t arrival)
@@ -394,47 +421,47 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
     }
     const int64_t t = std::max(arrival, fw_free);
     const uint32_t block_len = std::min<uint32_t>(rec.length, uint32_t(kFrameDataSize));
+    uint8_t ack = kAckByte;  // a fault may flip it
 
     switch (rec.command) {
     case 0x04: {
-        std::vector<uint8_t> r(kFrameSize, 0);
+        uint8_t r[kFrameSize] = {};
         r[0] = kFrameLead;
         r[1] = 0x04;
         r[10] = fw_major;
         r[11] = fw_minor;
         for (std::size_t i = 0; i < 16 && i < serial.size(); ++i)
             r[12 + i] = uint8_t(serial[i]);
-        const uint16_t crc = crc16(r.data(), kFrameSize);
+        const uint16_t crc = crc16(r, kFrameSize);
         r[frame_offset::crc_high] = uint8_t(crc >> 8);
         r[frame_offset::crc_low] = uint8_t(crc & 0xFF);
-        reply(frame_no, false, std::move(r), t);
+        reply(frame_no, false, r, kFrameSize, t);
         break;
     }
     case 0x80:
-        reply(frame_no, true, {kAckByte}, t);
+        reply(frame_no, true, &ack, 1, t);
         break;
     case 0x81:
-    case 0x82: {
-        std::vector<uint8_t> r(rec.length);
-        for (uint32_t i = 0; i < rec.length; ++i)
-            r[i] = read_bus(rec.address + i, t, true);
-        reply(frame_no, false, std::move(r), t);
+    case 0x82:
+        if (reply_buf.size() < rec.length)
+            reply_buf.resize(rec.length);
+        read_block(rec.address, rec.length, t, reply_buf.data());
+        reply(frame_no, false, reply_buf.data(), rec.length, t);
         break;
-    }
     case 0x83:
         for (uint32_t i = 0; i < block_len; ++i)
             write_bus(rec.address + i, rec.data[i], t);
-        reply(frame_no, true, {kAckByte}, t);
+        reply(frame_no, true, &ack, 1, t);
         break;
     case 0x84:
         if ((rec.address & ~3u) == kRegisterBase)
             regs[rec.address & 3u] = rec.data[0];
-        reply(frame_no, true, {kAckByte}, t);
+        reply(frame_no, true, &ack, 1, t);
         break;
     case 0x87: {
         if (cart.kind != CartKind::Flash) {
             // Nothing to erase: the status poll finds the chip idle at once.
-            reply(frame_no, true, {kAckByte}, t);
+            reply(frame_no, true, &ack, 1, t);
             break;
         }
         if (faults.endless_erase) {
@@ -445,7 +472,7 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
         cart.autoselect = false;
         std::fill(cart.rom.begin(), cart.rom.end(), uint8_t(0xFF));
         fw_free = t + cart.erase_time_us;
-        reply(frame_no, true, {kAckByte}, fw_free);
+        reply(frame_no, true, &ack, 1, fw_free);
         break;
     }
     case 0x88:
@@ -460,15 +487,18 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
         if (cart.kind == CartKind::Flash && (rec.command == 0x8A) == cart.alt_program_only) {
             cart.seq = FlashSeq::Idle;
             cart.autoselect = false;
-            for (uint32_t i = 0; i < block_len; ++i) {
-                const BusTarget target = map_bus(cart, regs, rec.address + i);
-                if (target.region == Region::Rom)
-                    cart.rom[target.offset] &= block[i];  // programming only clears bits
-            }
+            uint32_t i = 0;
+            for_each_run(cart, regs, rec.address, block_len, [&](const BusTarget &run, uint32_t count) {
+                if (run.region == Region::Rom) {
+                    for (uint32_t j = 0; j < count; ++j)
+                        cart.rom[run.offset + j] &= block[i + j];  // programming only clears bits
+                }
+                i += count;
+            });
             done = t + int64_t(block_len) * kProgramTimePerByteUs;
             fw_free = done;
         }
-        reply(frame_no, true, {kAckByte}, done);
+        reply(frame_no, true, &ack, 1, done);
         break;
     }
     default:
@@ -554,6 +584,32 @@ void Core::flash_write(uint32_t offset, uint8_t value, int64_t at)
     case FlashSeq::Program:
         break;
     }
+}
+
+void Core::read_block(uint32_t address, uint32_t len, int64_t at, uint8_t *dest)
+{
+    // Only a flash chip that is erasing (DQ6 toggles on every read) or showing its id reads
+    // byte by byte; every other run is a copy of the memory behind it.
+    const bool bytewise = cart.kind == CartKind::Flash && (cart.busy_until > at || cart.autoselect);
+    for_each_run(cart, regs, address, len, [&](const BusTarget &run, uint32_t count) {
+        switch (run.region) {
+        case Region::None:
+            std::memset(dest, 0xFF, count);
+            break;
+        case Region::Save:
+            std::memcpy(dest, cart.sram.data() + run.offset, count);
+            break;
+        case Region::Rom:
+            if (bytewise) {
+                for (uint32_t k = 0; k < count; ++k)
+                    dest[k] = flash_read(run.offset + k, at, true);
+            } else {
+                std::memcpy(dest, cart.rom.data() + run.offset, count);
+            }
+            break;
+        }
+        dest += count;
+    });
 }
 
 uint8_t Core::read_bus(uint32_t address, int64_t at, bool side_effects)
