@@ -4,7 +4,9 @@
 #   tsan  ThreadSanitizer (build-tsan): the worker, end-to-end and fault-matrix tests
 #   all   both (the default)
 # Qt itself is not instrumented: tools/lsan.supp and tools/tsan.supp hold the reports from
-# inside it that are let pass, each with its reason. Anything from our code fails the run.
+# inside it that are let pass, each with its reason, and tools/tsan_qthread.cpp tells
+# ThreadSanitizer about the QThread::wait() hand-over it cannot see. Anything from our code
+# fails the run.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,7 +33,10 @@ run_asan() {
   flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
   configure build-asan "$flags"
   cmake --build build-asan -j2
-  ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
+  # Qt is built without frame pointers: the fast unwinder stops at the first Qt frame,
+  # too soon for tools/lsan.supp to tell Qt's own leaks from ours. The full one is slow,
+  # so it goes only as deep as those suppressions need (and reports stay readable).
+  ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
   LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-asan --output-on-failure -j2
@@ -49,6 +54,11 @@ run_tsan() {
   # so the allocations, frees and pthread calls Qt makes across its own thread hand-overs
   # (queued signals, QThread::wait) look like races. ignore_noninstrumented_modules drops
   # what interceptors see when called from Qt; every access our code makes is still checked.
+  # tools/tsan_qthread.cpp gives back the one hand-over our code relies on that it cannot
+  # see: a finished thread's work happens before QThread::wait() returns.
+  c++ -std=c++17 -O1 -g -fPIC -shared $(pkg-config --cflags Qt5Core) tools/tsan_qthread.cpp \
+    -o build-tsan/libtsan_qthread.so $(pkg-config --libs Qt5Core)
+  LD_PRELOAD="$root/build-tsan/libtsan_qthread.so" \
   TSAN_OPTIONS="ignore_noninstrumented_modules=1:suppressions=$root/tools/tsan.supp:print_suppressions=0:halt_on_error=1:second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j2 -R "$tsan_tests"
 }
