@@ -8,8 +8,8 @@
 // Invariants: every result is -1, 15, 85, 170 or 240; read_status never gives 85; the
 // reply buffer is written only in its 140 bytes (the guard behind it is poisoned and
 // patterned); a status result consumes exactly one byte and a frame exactly 140, which
-// land in the buffer unchanged; a timeout follows a silence of more than two seconds, and
-// no silence shorter than two seconds ends a read.
+// land in the buffer unchanged; a timeout follows a silence of more than two seconds, no
+// silence of two seconds or less ends a read, and none of three seconds or more is bridged.
 
 #include "fuzz_support.h"
 
