@@ -106,13 +106,13 @@ struct FaultPlan {
 
 // Each fault byte: bits 0-2 the kind (7 none), bits 3-5 the frame it hits (1-8) or, for
 // an unplug after bytes, the count in steps of 37; bits 6-7 the delay of a late reply.
-FaultPlan plan_faults(const uint8_t *spec, int count)
+FaultPlan plan_faults(const uint8_t *fault_bytes, int count)
 {
     static const int64_t kLateDelaysUs[] = {1000, 2500000, 30000000, 2000};
     FaultPlan plan;
     sim::Faults &f = plan.faults;
     for (int i = 0; i < count; ++i) {
-        const uint8_t b = spec[i];
+        const uint8_t b = fault_bytes[i];
         const int frame = 1 + ((b >> 3) & 7);
         switch (b & 7) {
         case 0: f.unplug_after_bytes = int64_t((b >> 3) & 7) * 37; break;
