@@ -151,7 +151,7 @@ public:
     // Cartridge bus, at adapter time `at` (a frame is handled at its own time, which in
     // RealTime mode lies a little ahead of the clock).
     uint8_t read_bus(uint32_t address, int64_t at, bool side_effects);
-    void write_bus(uint32_t address, uint8_t value, int64_t at);
+    void write_block(uint32_t address, const uint8_t *data, uint32_t len, int64_t at);
 
     // Handles: at most one open at a time, ids never reused.
     uint64_t open_id = 0;

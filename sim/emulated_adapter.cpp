@@ -449,8 +449,7 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
         reply(frame_no, false, reply_buf.data(), rec.length, t);
         break;
     case 0x83:
-        for (uint32_t i = 0; i < block_len; ++i)
-            write_bus(rec.address + i, rec.data[i], t);
+        write_block(rec.address, rec.data.data(), block_len, t);
         reply(frame_no, true, &ack, 1, t);
         break;
     case 0x84:
@@ -624,13 +623,18 @@ uint8_t Core::read_bus(uint32_t address, int64_t at, bool side_effects)
     return 0xFF;
 }
 
-void Core::write_bus(uint32_t address, uint8_t value, int64_t at)
+void Core::write_block(uint32_t address, const uint8_t *data, uint32_t len, int64_t at)
 {
-    const BusTarget target = map_bus(cart, regs, address);
-    if (target.region == Region::Save)
-        cart.sram[target.offset] = value;
-    else if (target.region == Region::Rom && cart.kind == CartKind::Flash)
-        flash_write(target.offset, value, at);
+    // Save memory takes a run at once; a flash chip sees every byte (command sequences).
+    for_each_run(cart, regs, address, len, [&](const BusTarget &run, uint32_t count) {
+        if (run.region == Region::Save) {
+            std::memcpy(cart.sram.data() + run.offset, data, count);
+        } else if (run.region == Region::Rom && cart.kind == CartKind::Flash) {
+            for (uint32_t k = 0; k < count; ++k)
+                flash_write(run.offset + k, data[k], at);
+        }
+        data += count;
+    });
 }
 
 } // namespace detail
