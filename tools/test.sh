@@ -6,3 +6,6 @@ sh tools/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2
+# The same tests under sanitizers, each in a build folder of its own: AddressSanitizer with
+# UndefinedBehaviorSanitizer over the whole suite, ThreadSanitizer over the threaded tests.
+sh tools/sanitize.sh all
