@@ -32,13 +32,8 @@ void Gui::erase_flash()
         console->print_line(tr("Can not fount a flash cart!"));
 
     EraseFlashThread *worker = erase_flash_thread;
-    wait_idle(worker);
-    delete worker->port;
-    worker->port = create_port();
-    if (!worker->port->open()) {
-        report_open_failure();
+    if (!attach_open_port(worker, worker->port))
         return;
-    }
 
     setEnabledButtons(false);
     worker->start(QThread::NormalPriority);
@@ -65,13 +60,8 @@ void Gui::write_flash()
         return;
 
     WriteFlashThread *worker = write_flash_thread;
-    wait_idle(worker);
-    delete worker->port;
-    worker->port = create_port();
-    if (!worker->port->open()) {
-        report_open_failure();
+    if (!attach_open_port(worker, worker->port))
         return;
-    }
 
     // The image is opened under the name the user picked; no suffix is added.
     worker->file = std::fopen(QFile::encodeName(file_path).constData(), "rb");

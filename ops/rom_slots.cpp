@@ -25,13 +25,8 @@ void Gui::read_flash()
         return;
 
     ReadFlashThread *worker = read_flash_thread;
-    wait_idle(worker);
-    delete worker->port;
-    worker->port = create_port();
-    if (!worker->port->open()) {
-        report_open_failure();
+    if (!attach_open_port(worker, worker->port))
         return;
-    }
 
     if (!file_path.contains(QLatin1String(".ws"), Qt::CaseInsensitive))
         file_path += QLatin1String(".ws");

@@ -43,13 +43,8 @@ void Gui::read_ram()
         return;
 
     ReadRamThread *worker = read_ram_thread;
-    wait_idle(worker);
-    delete worker->port;
-    worker->port = create_port();
-    if (!worker->port->open()) {
-        report_open_failure();
+    if (!attach_open_port(worker, worker->port))
         return;
-    }
 
     if (!file_path.contains(QLatin1String(".sav"), Qt::CaseInsensitive))
         file_path += QLatin1String(".sav");
@@ -73,13 +68,8 @@ void Gui::write_ram()
         return;
 
     WriteRamThread *worker = write_ram_thread;
-    wait_idle(worker);
-    delete worker->port;
-    worker->port = create_port();
-    if (!worker->port->open()) {
-        report_open_failure();
+    if (!attach_open_port(worker, worker->port))
         return;
-    }
 
     worker->file = std::fopen(QFile::encodeName(file_path).constData(), "rb");
     worker->profile = settings->profile();

@@ -52,6 +52,9 @@ private:
     void remember_dir();
     // Waits for a worker whose previous run has not yet returned before its fields are refilled.
     static void wait_idle(QThread *worker);
+    // Once `worker` has finished its previous run, replaces its port with a new one and
+    // opens it; on failure reports it with the idle reset and returns false.
+    bool attach_open_port(QThread *worker, AbstractPort *&port);
 
     Settings *settings;
     Console *console;
