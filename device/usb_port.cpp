@@ -141,3 +141,19 @@ int USBPortWin::write_frame(Frame &frame)
     FT_Write(handle, frame.bytes, kFrameSize, &written);
     return static_cast<int>(written);
 }
+
+int USBPortWin::pending()
+{
+    if (!handle)
+        return -1;
+    // FT_GetStatus, not FT_GetQueueStatus: asking must not count as an idle poll.
+    uint32_t rx = 0, tx = 0, events = 0;
+    if (FT_GetStatus(handle, &rx, &tx, &events) != FT_OK)
+        return -1;
+    return static_cast<int>(rx);
+}
+
+bool USBPortWin::purge()
+{
+    return handle && FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX) == FT_OK;
+}

@@ -18,6 +18,8 @@ public:
     int read_response(uint8_t *buffer140) override;
     int read_data(uint8_t *buffer, int count) override;
     int write_frame(Frame &frame) override;
+    int pending() override;
+    bool purge() override;
 
     bool is_open() const { return handle != nullptr; }
 

@@ -2,6 +2,8 @@
 
 #include "abstract_port.h"
 #include "commands.h"
+#include "guarded_link.h"
+#include "result_codes.h"
 
 #include <QtGlobal>
 
@@ -15,11 +17,6 @@ constexpr uint32_t kFlashUnlock1 = kRomWindow0 + 0xAAA;
 constexpr uint32_t kFlashUnlock2 = kRomWindow0 + 0x554;
 constexpr uint8_t kFlashReset = 0xF0;
 constexpr uint8_t kFlashAutoselect = 0x90;
-
-void flash_write(AbstractPort *port, uint32_t address, uint8_t value)
-{
-    cmd_write_ram(port, address, &value, 1);
-}
 
 } // namespace
 
@@ -58,22 +55,46 @@ const FlashModel &find_flash_model(uint32_t flash_id)
     return kFlashModels[kFlashModelCount - 1];
 }
 
-// The counts are not checked: a silent adapter leaves zeros in `id`, which match no
-// flash model, and whatever arrived in `tail`.
+namespace {
+
+bool flash_write(GuardedLink &link, uint32_t address, uint8_t value)
+{
+    return link.write(kCmdWriteRam, address, &value, 1);
+}
+
+bool identify(GuardedLink &link, bool reset_first, FlashProbe &probe)
+{
+    return link.init() && link.select(kRegRomBank0, 0)
+        && (!reset_first || flash_write(link, kRomWindow0, kFlashReset))
+        && flash_write(link, kFlashUnlock1, 0xAA) && flash_write(link, kFlashUnlock2, 0x55)
+        && flash_write(link, kFlashUnlock1, kFlashAutoselect)
+        && link.read(kCmdReadRam, kRomWindow0, probe.id, int(sizeof(probe.id)))
+        && flash_write(link, kRomWindow0, kFlashReset)
+        && link.read(kCmdReadRom, kHeaderAddress, probe.tail, int(sizeof(probe.tail)));
+}
+
+} // namespace
+
 FlashProbe probe_flash(AbstractPort *port, bool reset_first)
 {
     FlashProbe probe;
-    port->open();
-    cmd_cart_init(port);
-    cmd_write_register(port, kRegRomBank0, 0);
-    if (reset_first)
-        flash_write(port, kRomWindow0, kFlashReset);
-    flash_write(port, kFlashUnlock1, 0xAA);
-    flash_write(port, kFlashUnlock2, 0x55);
-    flash_write(port, kFlashUnlock1, kFlashAutoselect);
-    cmd_read_ram(port, kRomWindow0, probe.id, int(sizeof(probe.id)));
-    flash_write(port, kRomWindow0, kFlashReset);
-    cmd_read_rom(port, kHeaderAddress, probe.tail, int(sizeof(probe.tail)));
+    if (!port->open()) {
+        probe.result = kResultDeviceOpen;
+        return probe;
+    }
+    // Runs on the GUI thread: a silent adapter ends it at once rather than after every retry.
+    GuardedLink link(port, true);
+    probe.result = kResultDeviceTransfer;
+    for (int attempt = 0; attempt <= kTransferRetries; ++attempt) {
+        const int before = link.retries();
+        if (!identify(link, reset_first || attempt > 0, probe))
+            break;
+        if (link.retries() == before) {
+            probe.result = kResultSuccess;
+            break;
+        }
+    }
+    probe.retries = link.retries();
     port->close();
     return probe;
 }

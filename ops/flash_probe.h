@@ -9,6 +9,11 @@ class AbstractPort;
 struct FlashProbe {
     uint8_t id[8] = {};
     uint8_t tail[16] = {};
+    // kResultSuccess once every step answered; kResultDeviceOpen when the port did not
+    // open, kResultDeviceTransfer when the adapter did not answer (id and tail then
+    // tell nothing about the cartridge).
+    int result = 0;
+    int retries = 0;
 
     uint32_t flash_id() const
     {
@@ -35,7 +40,9 @@ extern const int kFlashModelCount;
 // The first matching row; the last row matches anything ("Can not fount a flash cart!").
 const FlashModel &find_flash_model(uint32_t flash_id);
 
-// The identification sequence; opens the port itself and leaves it closed.
+// The identification sequence; opens the port itself and leaves it closed. Every
+// acknowledgement and read is checked; a sequence disturbed by a recovered step is
+// started again from a reset.
 FlashProbe probe_flash(AbstractPort *port, bool reset_first);
 
 #endif

@@ -2,7 +2,11 @@
 
 #include "abstract_port.h"
 #include "commands.h"
+#include "guarded_link.h"
 #include "result_codes.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,43 +46,102 @@ int erase_flash_chip(AbstractPort *port, const TransferHooks &hooks)
     return kResultSuccess;
 }
 
-int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_alt_program,
-                  const TransferHooks &hooks)
+namespace {
+
+// Reads back every bank the image covers through the window at 0x20000 (as a dump does)
+// and compares it with the file from its start.
+int verify_flash(GuardedLink &link, FILE *file, int total, uint8_t *buffer64k, const TransferHooks &hooks,
+                 Mismatch *mismatch)
 {
-    cmd_cart_init(port);
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return kResultFileTransfer;
+    std::vector<uint8_t> expected_buf(kBankSize); // once per run, not per block
+    uint8_t *expected = expected_buf.data();
+    int bank = kBankCount - total / kBankSize;
+    for (int base = 0; base < total; base += kBankSize, ++bank) {
+        if (!link.select(kRegRomBank0, static_cast<uint8_t>(bank))
+            || !link.read(kCmdReadRom, kRomWindow0, buffer64k, kBankSize))
+            return kResultDeviceTransfer;
+        if (std::fread(expected, 1, kBankSize, file) < std::size_t(kBankSize))
+            return kResultFileTransfer;
+        if (std::memcmp(expected, buffer64k, kBankSize) != 0) {
+            int i = 0;
+            while (expected[i] == buffer64k[i])
+                ++i;
+            mismatch->found = true;
+            mismatch->offset = base + i;
+            mismatch->expected = expected[i];
+            mismatch->actual = buffer64k[i];
+            return kResultVerifyFailed;
+        }
+        hooks.report(base + kBankSize, total);
+        if (hooks.canceled())
+            return kResultCanceled;
+    }
+    return kResultSuccess;
+}
+
+} // namespace
+
+int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_alt_program,
+                  const TransferHooks &hooks, TransferRecord *record, bool verify)
+{
+    GuardedLink link(port);
+    auto finish = [&](int code) {
+        if (record)
+            record->retries = link.retries();
+        return code;
+    };
+    if (!link.init())
+        return finish(kResultDeviceTransfer);
 
     std::fseek(file, 0, SEEK_END);
     const long size = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
     if (size > flash_size)
-        return kResultFileOpen;
+        return finish(kResultFileOpen);
     // Only whole banks can be placed at the top of the bank space; a ragged image
     // would end part-way through a bank with the chip half programmed.
     if (size % kBankSize != 0)
-        return kResultBadFileSize;
+        return finish(kResultBadFileSize);
 
     const int total = static_cast<int>(size);
+    const PhaseHooks program_phase{&hooks, 0, 2};
+    const TransferHooks program_hooks = verify ? phase_hooks(program_phase) : hooks;
+    const uint8_t command = use_alt_program ? kCmdProgramBlockAlt : kCmdProgramBlock;
     uint8_t block[kBlockSize];
     int bank = kBankCount - total / kBankSize;
     for (int base = 0; base < total; base += kBankSize, ++bank) {
-        cmd_write_register(port, kRegRomBank1, static_cast<uint8_t>(bank));
+        if (!link.select(kRegRomBank1, static_cast<uint8_t>(bank)))
+            return finish(kResultDeviceTransfer);
         for (int offset = 0; offset < kBankSize; offset += kBlockSize) {
             if (std::fread(block, 1, kBlockSize, file) < std::size_t(kBlockSize))
-                return kResultFileTransfer;
-            // An erased chip already holds 0xFF, so such blocks cost no traffic.
-            if (!all_erased(block)) {
-                const uint32_t address = kRomWindow1 + uint32_t(offset);
-                const int acked = use_alt_program ? cmd_program_block_alt(port, address, block, kBlockSize)
-                                                  : cmd_program_block(port, address, block, kBlockSize);
-                if (acked == 0)
-                    return kResultDeviceTransfer;
-            }
-            hooks.report(base + offset, total);
-            if (hooks.canceled())
-                return kResultCanceled;
+                return finish(kResultFileTransfer);
+            // An erased chip already holds 0xFF, so such blocks cost no traffic; the
+            // read-back still checks that they are 0xFF.
+            if (!all_erased(block) && !link.write(command, kRomWindow1 + uint32_t(offset), block, kBlockSize))
+                return finish(kResultDeviceTransfer);
+            program_hooks.report(base + offset, total);
+            if (program_hooks.canceled())
+                return finish(kResultCanceled);
         }
     }
 
+    if (verify && total > 0) {
+        std::vector<uint8_t> readback(kBankSize);
+        const PhaseHooks verify_phase{&hooks, 1, 2};
+        Mismatch mismatch;
+        const int code = verify_flash(link, file, total, readback.data(), phase_hooks(verify_phase), &mismatch);
+        if (record) {
+            record->mismatch = mismatch;
+            record->verified = code == kResultSuccess;
+        }
+        if (code != kResultSuccess)
+            return finish(code);
+    } else if (verify && record) {
+        record->verified = true; // nothing to compare in an empty image
+    }
+
     hooks.report(kBankCount, kBankCount);
-    return kResultSuccess;
+    return finish(kResultSuccess);
 }

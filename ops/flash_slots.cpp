@@ -6,6 +6,7 @@
 #include "console.h"
 #include "erase_flash_thread.h"
 #include "flash_probe.h"
+#include "image_check.h"
 #include "write_flash_thread.h"
 
 #include <QFile>
@@ -15,18 +16,24 @@
 
 namespace {
 
-// The probe's port belongs to the slot and goes when the probe is done.
-FlashProbe probe_with_own_port(Gui *gui)
+// The image's own footer checksum, said before programming. Only a warning when it does
+// not match: development kits often leave it 0 and the console does not check it.
+QString image_checksum_line(FILE *file)
 {
-    const std::unique_ptr<AbstractPort> port(gui->create_port());
-    return probe_flash(port.get(), false);
+    if (!file)
+        return QString();
+    const QString line = image_checksum_text(file);
+    std::fseek(file, 0, SEEK_SET);
+    return line;
 }
 
 } // namespace
 
 void Gui::erase_flash()
 {
-    const FlashProbe probe = probe_with_own_port(this);
+    FlashProbe probe;
+    if (!probe_reached_adapter(probe))
+        return;
     // An unrecognised chip is only warned about; the erase is still sent.
     if (!find_flash_model(probe.flash_id()).erase_accepts)
         console->print_line(tr("Can not fount a flash cart!"));
@@ -42,7 +49,9 @@ void Gui::erase_flash()
 
 void Gui::write_flash()
 {
-    const FlashProbe probe = probe_with_own_port(this);
+    FlashProbe probe;
+    if (!probe_reached_adapter(probe))
+        return;
     const FlashModel &model = find_flash_model(probe.flash_id());
     if (model.capacity == 0) {
         console->print_line(tr("Can not fount a support flash cart!"));
@@ -67,8 +76,12 @@ void Gui::write_flash()
     worker->file = std::fopen(QFile::encodeName(file_path).constData(), "rb");
     worker->flash_size = model.capacity;
     worker->use_alt_program = model.command == ProgramCommand::Alt;
+    worker->verify = true;
+    const QString image_check = image_checksum_line(worker->file);
 
     setEnabledButtons(false);
     worker->start(QThread::NormalPriority);
     console->print_line(tr("Write flash from file:") + QLatin1Char('\n') + file_path);
+    if (!image_check.isEmpty())
+        console->print_line(image_check);
 }

@@ -1,7 +1,12 @@
 #include "read_flash_thread.h"
 
+#include "dump_digest.h"
+#include "result_codes.h"
+#include "run_report.h"
 #include "transfers.h"
 #include "worker_support.h"
+
+#include <QElapsedTimer>
 
 void ReadFlashThread::canceled() { cancel_flag.store(true, std::memory_order_relaxed); }
 
@@ -10,11 +15,21 @@ void ReadFlashThread::run()
     cancel_flag.store(false, std::memory_order_relaxed);
     if (!file) {
         close_port_and_file(port, file);
-        emit error(-2);
+        emit error(kResultFileOpen);
         return;
     }
     static uint8_t buffer[kBankSize]; // one per worker kind, reused by every run
-    const int code = dump_rom(port, file, profile, buffer, worker_hooks(this));
+    static DumpDigest digest;         // keeps its image buffer from one dump to the next
+    TransferRecord record;
+    record.digest = &digest;
+    QElapsedTimer clock;
+    clock.start();
+    int code = dump_rom(port, file, profile, buffer, worker_hooks(this), &record);
+    const qint64 elapsed = clock.elapsed();
     close_port_and_file(port, file);
+    QStringList lines;
+    code = finish_read_report(code, true, digest, record, elapsed, dat_dirs, &lines);
+    if (!lines.isEmpty())
+        emit report(lines);
     emit error(code);
 }

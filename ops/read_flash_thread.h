@@ -3,6 +3,7 @@
 
 #include "cart_profile.h"
 
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <cstdio>
@@ -18,10 +19,14 @@ public:
     std::atomic<bool> cancel_flag{false};
     FILE *file = nullptr;
     AbstractPort *port = nullptr;
+    // Folders of known-dump lists the report is checked against.
+    QStringList dat_dirs;
 
 signals:
     void set_progress(int ile, int max);
     void error(int err);
+    // What the run found (hashes, verification, retries); emitted just before error().
+    void report(const QStringList &lines);
 
 public slots:
     void canceled();

@@ -3,6 +3,7 @@
 
 #include "cart_profile.h"
 
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <cstdio>
@@ -22,6 +23,8 @@ public:
 signals:
     void set_progress(int ile, int max);
     void error(int err);
+    // What the run found (hashes, verification, retries); emitted just before error().
+    void report(const QStringList &lines);
 
 public slots:
     void canceled();

@@ -18,6 +18,13 @@ const ResultMessage kResultMessages[] = {
     {kResultEraseStarted, QT_TRANSLATE_NOOP("Gui", ">Erase flash, please wait.")},
     {kResultEraseFinished, QT_TRANSLATE_NOOP("Gui", ">Erase flash OK.")},
     {kResultProgramStarted, QT_TRANSLATE_NOOP("Gui", ">Start flash ROM, please wait.")},
+    {kResultChecksumBad,
+     QT_TRANSLATE_NOOP("Gui", ">Dump finished, but it does not check out: its checksum does not match. Clean the "
+                              "cartridge contacts and dump again.")},
+    {kResultVerifyFailed,
+     QT_TRANSLATE_NOOP("Gui", ">Verification failed: the cartridge does not hold what was written.")},
+    {kResultBackupFailed,
+     QT_TRANSLATE_NOOP("Gui", ">Could not back up the save memory: nothing was written to the cartridge.")},
 };
 const int kResultMessageCount = int(sizeof(kResultMessages) / sizeof(kResultMessages[0]));
 

@@ -16,7 +16,10 @@ enum ResultCode : int {
     kResultEepromUnsupported = -10,
     kResultEraseStarted = -11,
     kResultEraseFinished = -12,
-    kResultProgramStarted = -13
+    kResultProgramStarted = -13,
+    kResultChecksumBad = -20,   // a complete dump whose footer checksum does not check out
+    kResultVerifyFailed = -21,  // the read-back differs from what was written
+    kResultBackupFailed = -22   // the save backup could not be made; nothing was written
 };
 
 struct ResultMessage {

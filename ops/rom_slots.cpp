@@ -4,6 +4,7 @@
 #include "abstract_port.h"
 #include "cart_profile.h"
 #include "console.h"
+#include "known_dumps.h"
 #include "read_flash_thread.h"
 #include "settings.h"
 
@@ -28,11 +29,18 @@ void Gui::read_flash()
     if (!attach_open_port(worker, worker->port))
         return;
 
-    if (!file_path.contains(QLatin1String(".ws"), Qt::CaseInsensitive))
+    if (!file_path.contains(QLatin1String(".ws"), Qt::CaseInsensitive)) {
         file_path += QLatin1String(".ws");
+        // The dialog asked about the name without the suffix; this one is new to the user.
+        if (!may_replace(file_path)) {
+            worker->port->close();
+            return;
+        }
+    }
     // A null stream is handed over as is: the worker reports it as -2.
     worker->file = std::fopen(QFile::encodeName(file_path).constData(), "wb");
     worker->profile = settings->profile();
+    worker->dat_dirs = QStringList{KnownDumps::default_dir()};
 
     setEnabledButtons(false);
     worker->start(QThread::NormalPriority);

@@ -6,12 +6,15 @@
 #include "console.h"
 #include "read_ram_thread.h"
 #include "result_codes.h"
+#include "save_backup.h"
 #include "settings.h"
 #include "write_ram_thread.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -46,8 +49,14 @@ void Gui::read_ram()
     if (!attach_open_port(worker, worker->port))
         return;
 
-    if (!file_path.contains(QLatin1String(".sav"), Qt::CaseInsensitive))
+    if (!file_path.contains(QLatin1String(".sav"), Qt::CaseInsensitive)) {
         file_path += QLatin1String(".sav");
+        // The dialog asked about the name without the suffix; this one is new to the user.
+        if (!may_replace(file_path)) {
+            worker->port->close();
+            return;
+        }
+    }
     worker->file = std::fopen(QFile::encodeName(file_path).constData(), "wb");
     worker->profile = settings->profile();
 
@@ -88,6 +97,25 @@ void Gui::write_ram()
         }
     }
 
+    // Nothing is overwritten without a backup of what the save memory holds now.
+    QString backup_path;
+    if (worker->file) {
+        QString why;
+        backup_path = new_save_backup_path(&why);
+        worker->backup = why.isEmpty() ? std::fopen(QFile::encodeName(backup_path).constData(), "wb") : nullptr;
+        if (!worker->backup) {
+            if (why.isEmpty())
+                why = QString::fromLocal8Bit(std::strerror(errno));
+            console->print_line(tr("Could not create the save backup %1: %2").arg(backup_path, why));
+            print_error(kResultBackupFailed);
+            worker->port->close();
+            std::fclose(worker->file);
+            worker->file = nullptr;
+            return;
+        }
+    }
+    worker->backup_path = backup_path;
+
     // Taken before the start: from then on the file belongs to the running worker.
     const bool file_open = worker->file != nullptr;
     setEnabledButtons(false);
@@ -96,6 +124,8 @@ void Gui::write_ram()
     // A file that did not open gets no size line; the worker reports it.
     if (file_open)
         console->print_line(tr("Save size: ") + QString::number(size) + QLatin1Char('B'));
+    if (file_open)
+        console->print_line(tr("Backing up the save memory first to:") + QLatin1Char('\n') + backup_path);
 }
 
 void Gui::erase_ram()

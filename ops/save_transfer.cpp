@@ -1,8 +1,12 @@
 #include "transfers.h"
 
-#include "abstract_port.h"
 #include "commands.h"
+#include "dump_digest.h"
+#include "guarded_link.h"
 #include "result_codes.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -17,24 +21,27 @@ int first_save_bank(int32_t save_size) { return kSaveTopBank - save_size / kBank
 
 bool fits_in_one_bank(int32_t save_size) { return save_size > 0 && save_size < kBankSize; }
 
-} // namespace
-
-int read_save(AbstractPort *port, FILE *file, const CartProfile &profile, uint8_t *buffer64k,
-              const TransferHooks &hooks)
+// Reads the whole save memory in file order and hands each piece to `take(data, offset,
+// length)`, which returns a result code (kResultSuccess to go on). Progress as the save
+// read reports it; the final full report is the caller's.
+template <class Take>
+int read_save_pieces(GuardedLink &link, const CartProfile &profile, uint8_t *buffer64k,
+                     const TransferHooks &hooks, Take take)
 {
     const int32_t n = profile.save_size;
-    cmd_cart_init(port);
     int bank = first_save_bank(n);
 
     if (fits_in_one_bank(n)) {
         // Exactly n bytes from the start of the window; progress counts before each piece.
-        cmd_write_register(port, kRegSaveBank, static_cast<uint8_t>(bank));
+        if (!link.select(kRegSaveBank, static_cast<uint8_t>(bank)))
+            return kResultDeviceTransfer;
         for (int32_t offset = 0; offset < n; offset += kSavePiece) {
             const int piece = n - offset < kSavePiece ? n - offset : kSavePiece;
-            if (cmd_read_ram(port, kSaveWindow + uint32_t(offset), buffer64k, piece) < piece)
+            if (!link.read(kCmdReadRam, kSaveWindow + uint32_t(offset), buffer64k, piece))
                 return kResultDeviceTransfer;
-            if (std::fwrite(buffer64k, 1, std::size_t(piece), file) < std::size_t(piece))
-                return kResultFileTransfer;
+            const int code = take(buffer64k, offset, piece);
+            if (code != kResultSuccess)
+                return code;
             hooks.report(offset, n);
             if (hooks.canceled())
                 return kResultCanceled;
@@ -42,41 +49,55 @@ int read_save(AbstractPort *port, FILE *file, const CartProfile &profile, uint8_
     } else if (n > 0) {
         // Whole banks, one read each; progress counts the bank just done.
         for (int32_t done = 0; done < n; ++bank) {
-            cmd_write_register(port, kRegSaveBank, static_cast<uint8_t>(bank));
-            if (cmd_read_ram(port, kSaveWindow, buffer64k, kBankSize) < kBankSize)
+            if (!link.select(kRegSaveBank, static_cast<uint8_t>(bank))
+                || !link.read(kCmdReadRam, kSaveWindow, buffer64k, kBankSize))
                 return kResultDeviceTransfer;
-            if (std::fwrite(buffer64k, 1, kBankSize, file) < std::size_t(kBankSize))
-                return kResultFileTransfer;
+            const int code = take(buffer64k, done, kBankSize);
+            if (code != kResultSuccess)
+                return code;
             done += kBankSize;
             hooks.report(done, n);
             if (hooks.canceled())
                 return kResultCanceled;
         }
     }
-
-    hooks.report(n, n);
     return kResultSuccess;
 }
 
-int write_save(AbstractPort *port, FILE *file, const CartProfile &profile, const TransferHooks &hooks)
+// Into a file, and into the digest when there is one.
+int read_save_to_file(GuardedLink &link, FILE *file, const CartProfile &profile, uint8_t *buffer64k,
+                      const TransferHooks &hooks, DumpDigest *digest)
+{
+    if (digest)
+        digest->start(DumpKind::Save, profile.save_size);
+    return read_save_pieces(link, profile, buffer64k, hooks, [&](const uint8_t *data, int32_t, int length) {
+        if (std::fwrite(data, 1, std::size_t(length), file) < std::size_t(length))
+            return int(kResultFileTransfer);
+        if (digest)
+            digest->add(data, std::size_t(length));
+        return int(kResultSuccess);
+    });
+}
+
+int write_save_blocks(GuardedLink &link, FILE *file, const CartProfile &profile, const TransferHooks &hooks)
 {
     const int32_t n = profile.save_size;
     uint8_t block[kBlockSize];
-    cmd_cart_init(port);
     int bank = first_save_bank(n);
 
     // One block from the file to save memory. An unacknowledged block means the
-    // save memory may not hold it, so the run stops there.
+    // save memory may not hold it: it is sent again, and after the retries the run stops.
     auto send = [&](uint32_t window_offset, int length) {
         if (std::fread(block, 1, std::size_t(length), file) < std::size_t(length))
             return kResultFileTransfer;
-        if (cmd_write_ram(port, kSaveWindow + window_offset, block, length) == 0)
+        if (!link.write(kCmdWriteRam, kSaveWindow + window_offset, block, length))
             return kResultDeviceTransfer;
         return kResultSuccess;
     };
 
     if (fits_in_one_bank(n)) {
-        cmd_write_register(port, kRegSaveBank, static_cast<uint8_t>(bank));
+        if (!link.select(kRegSaveBank, static_cast<uint8_t>(bank)))
+            return kResultDeviceTransfer;
         for (int32_t offset = 0; offset < n; offset += kBlockSize) {
             const int length = n - offset < kBlockSize ? n - offset : kBlockSize;
             const int code = send(uint32_t(offset), length);
@@ -88,7 +109,8 @@ int write_save(AbstractPort *port, FILE *file, const CartProfile &profile, const
         }
     } else if (n > 0) {
         for (int32_t done = 0; done < n; ++bank) {
-            cmd_write_register(port, kRegSaveBank, static_cast<uint8_t>(bank));
+            if (!link.select(kRegSaveBank, static_cast<uint8_t>(bank)))
+                return kResultDeviceTransfer;
             for (int offset = 0; offset < kBankSize; offset += kBlockSize) {
                 const int code = send(uint32_t(offset), kBlockSize);
                 if (code != kResultSuccess)
@@ -100,7 +122,117 @@ int write_save(AbstractPort *port, FILE *file, const CartProfile &profile, const
             }
         }
     }
-
-    hooks.report(n, n);
     return kResultSuccess;
+}
+
+// Reads the save memory back and compares it with the file from its start.
+int verify_save(GuardedLink &link, FILE *file, const CartProfile &profile, uint8_t *buffer64k,
+                const TransferHooks &hooks, Mismatch *mismatch)
+{
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return kResultFileTransfer;
+    std::vector<uint8_t> expected_buf(kBankSize); // once per run, not per block
+    uint8_t *expected = expected_buf.data();
+    return read_save_pieces(link, profile, buffer64k, hooks, [&](const uint8_t *data, int32_t offset, int length) {
+        if (std::fread(expected, 1, std::size_t(length), file) < std::size_t(length))
+            return int(kResultFileTransfer);
+        if (std::memcmp(expected, data, std::size_t(length)) == 0)
+            return int(kResultSuccess);
+        for (int i = 0; i < length; ++i) {
+            if (expected[i] != data[i]) {
+                mismatch->found = true;
+                mismatch->offset = offset + i;
+                mismatch->expected = expected[i];
+                mismatch->actual = data[i];
+                break;
+            }
+        }
+        return int(kResultVerifyFailed);
+    });
+}
+
+} // namespace
+
+TransferHooks phase_hooks(const PhaseHooks &phase)
+{
+    TransferHooks hooks;
+    hooks.ctx = const_cast<PhaseHooks *>(&phase);
+    hooks.progress = [](void *ctx, int ile, int max) {
+        const PhaseHooks *p = static_cast<const PhaseHooks *>(ctx);
+        const int64_t whole = int64_t(max) * p->count;
+        const int64_t at = int64_t(max) * p->index + ile;
+        p->outer->report(int(at), int(whole));
+    };
+    hooks.cancel = phase.outer->cancel;
+    return hooks;
+}
+
+int read_save(AbstractPort *port, FILE *file, const CartProfile &profile, uint8_t *buffer64k,
+              const TransferHooks &hooks, TransferRecord *record)
+{
+    GuardedLink link(port);
+    int code = link.init() ? read_save_to_file(link, file, profile, buffer64k, hooks,
+                                               record ? record->digest : nullptr)
+                           : int(kResultDeviceTransfer);
+    if (code == kResultSuccess)
+        hooks.report(profile.save_size, profile.save_size);
+    if (record)
+        record->retries = link.retries();
+    return code;
+}
+
+int write_save(AbstractPort *port, FILE *file, const CartProfile &profile, const TransferHooks &hooks,
+               TransferRecord *record)
+{
+    GuardedLink link(port);
+    int code = link.init() ? write_save_blocks(link, file, profile, hooks) : int(kResultDeviceTransfer);
+    if (code == kResultSuccess)
+        hooks.report(profile.save_size, profile.save_size);
+    if (record)
+        record->retries = link.retries();
+    return code;
+}
+
+int write_save_checked(AbstractPort *port, FILE *file, FILE *backup, const CartProfile &profile,
+                       uint8_t *buffer64k, const TransferHooks &hooks, TransferRecord *record)
+{
+    GuardedLink link(port);
+    const int phases = backup ? 3 : 2;
+    int phase = 0;
+    auto run = [&]() -> int {
+        if (!link.init())
+            return kResultDeviceTransfer;
+        if (backup) {
+            const PhaseHooks p{&hooks, phase++, phases};
+            const int code = read_save_to_file(link, backup, profile, buffer64k, phase_hooks(p), nullptr);
+            if (code == kResultFileTransfer || (code == kResultSuccess && std::fflush(backup) != 0))
+                return kResultBackupFailed;
+            if (code != kResultSuccess)
+                return code;
+            if (record)
+                record->backup_complete = true;
+        }
+        {
+            const PhaseHooks p{&hooks, phase++, phases};
+            const int code = write_save_blocks(link, file, profile, phase_hooks(p));
+            if (code != kResultSuccess)
+                return code;
+        }
+        const PhaseHooks p{&hooks, phase++, phases};
+        Mismatch mismatch;
+        const int code = verify_save(link, file, profile, buffer64k, phase_hooks(p), &mismatch);
+        if (record) {
+            record->mismatch = mismatch;
+            record->verified = code == kResultSuccess;
+        }
+        return code;
+    };
+    const int code = run();
+    if (code == kResultSuccess) {
+        const int whole = profile.save_size * phases;
+        hooks.report(whole, whole);
+    }
+    if (record)
+        record->retries = link.retries();
+    return code;
 }

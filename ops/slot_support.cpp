@@ -2,9 +2,15 @@
 #include "gui.h"
 
 #include "abstract_port.h"
+#include "flash_probe.h"
 #include "result_codes.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QThread>
+
+#include <memory>
 
 void Gui::report_open_failure()
 {
@@ -23,6 +29,29 @@ void Gui::wait_idle(QThread *worker)
     // error() is the run's last signal but not its last instruction: the thread
     // may still be returning from run() when the window is already idle again.
     worker->wait();
+}
+
+bool Gui::probe_reached_adapter(FlashProbe &probe)
+{
+    // The probe's port belongs to the slot and goes when the probe is done.
+    const std::unique_ptr<AbstractPort> port(create_port());
+    probe = probe_flash(port.get(), false);
+    if (probe.result == kResultSuccess)
+        return true;
+    // Nothing answered: no claim about the cartridge can be made.
+    print_error(probe.result);
+    return false;
+}
+
+bool Gui::may_replace(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, tr("Replace file?"),
+                              tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
 bool Gui::attach_open_port(QThread *worker, AbstractPort *&port)

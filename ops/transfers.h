@@ -13,16 +13,56 @@
 #include <cstdio>
 
 class AbstractPort;
+class DumpDigest;
 
 constexpr int kBankSize = 65536;
 
+// Where a read-back first differed from what was written.
+struct Mismatch {
+    bool found = false;
+    int64_t offset = 0;   // in the file
+    uint8_t expected = 0; // the file's byte
+    uint8_t actual = 0;   // the cartridge's byte
+};
+
+// What a run found besides its result code, for the report. Optional everywhere.
+struct TransferRecord {
+    int retries = 0;              // failed steps recovered and tried again
+    DumpDigest *digest = nullptr; // when set, fed every byte that goes into the output file
+    bool verified = false;        // a read-back matched the file byte for byte
+    Mismatch mismatch;            // a read-back that did not
+    bool backup_complete = false; // the save backup holds the whole save memory
+};
+
+// Progress of one phase of a run that has several (backup, write, read-back): phase
+// `index` of `count` maps its own (ile, max) onto one bar.
+struct PhaseHooks {
+    const TransferHooks *outer;
+    int index;
+    int count;
+};
+
 int dump_rom(AbstractPort *port, FILE *file, const CartProfile &profile, uint8_t *buffer64k,
-             const TransferHooks &hooks);
+             const TransferHooks &hooks, TransferRecord *record = nullptr);
 int read_save(AbstractPort *port, FILE *file, const CartProfile &profile, uint8_t *buffer64k,
-              const TransferHooks &hooks);
-int write_save(AbstractPort *port, FILE *file, const CartProfile &profile, const TransferHooks &hooks);
+              const TransferHooks &hooks, TransferRecord *record = nullptr);
+int write_save(AbstractPort *port, FILE *file, const CartProfile &profile, const TransferHooks &hooks,
+               TransferRecord *record = nullptr);
 int erase_flash_chip(AbstractPort *port, const TransferHooks &hooks);
+// With `verify`, every bank the image covers is read back and compared after the last
+// block (kResultVerifyFailed and record->mismatch on a difference); progress then runs
+// over both phases.
 int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_alt_program,
-                  const TransferHooks &hooks);
+                  const TransferHooks &hooks, TransferRecord *record = nullptr, bool verify = false);
+
+// Save write with its safety net: the current save memory into `backup` first (a backup
+// that cannot be written ends the run with kResultBackupFailed before anything is
+// overwritten), then the write, then a read-back compared with the file. Progress runs
+// over the three phases. `backup` may be null to skip the first phase.
+int write_save_checked(AbstractPort *port, FILE *file, FILE *backup, const CartProfile &profile,
+                       uint8_t *buffer64k, const TransferHooks &hooks, TransferRecord *record = nullptr);
+
+// Hooks that report into phase `index` (0-based) of `count` through `outer`.
+TransferHooks phase_hooks(const PhaseHooks &phase);
 
 #endif

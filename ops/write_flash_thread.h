@@ -1,6 +1,7 @@
 #ifndef QUORIN_WRITE_FLASH_THREAD_H
 #define QUORIN_WRITE_FLASH_THREAD_H
 
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <cstdint>
@@ -18,10 +19,14 @@ public:
     bool use_alt_program = false;
     std::atomic<bool> cancel_flag{false};
     AbstractPort *port = nullptr;
+    // Read every programmed bank back and compare it with the file.
+    bool verify = true;
 
 signals:
     void set_progress(int ile, int max);
     void error(int err);
+    // What the run found (hashes, verification, retries); emitted just before error().
+    void report(const QStringList &lines);
 
 public slots:
     void canceled();

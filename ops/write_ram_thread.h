@@ -3,6 +3,7 @@
 
 #include "cart_profile.h"
 
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <cstdio>
@@ -18,10 +19,15 @@ public:
     FILE *file = nullptr;
     std::atomic<bool> cancel_flag{false};
     AbstractPort *port = nullptr;
+    // The current save memory goes here before anything is overwritten; owned by the run.
+    FILE *backup = nullptr;
+    QString backup_path; // removed again when the backup could not be completed
 
 signals:
     void set_progress(int ile, int max);
     void error(int err);
+    // What the run found (hashes, verification, retries); emitted just before error().
+    void report(const QStringList &lines);
 
 public slots:
     void canceled();

@@ -152,6 +152,11 @@ Gui::Gui(QWidget *parent) : QWidget(parent)
     connect(read_ram_thread, SIGNAL(error(int)), this, SLOT(print_error(int)));
     connect(write_ram_thread, SIGNAL(error(int)), this, SLOT(print_error(int)));
     connect(erase_flash_thread, SIGNAL(error(int)), this, SLOT(print_error(int)));
+    // The report of a run arrives just before its result, in the order of emission.
+    connect(read_flash_thread, SIGNAL(report(QStringList)), this, SLOT(print_report(QStringList)));
+    connect(write_flash_thread, SIGNAL(report(QStringList)), this, SLOT(print_report(QStringList)));
+    connect(read_ram_thread, SIGNAL(report(QStringList)), this, SLOT(print_report(QStringList)));
+    connect(write_ram_thread, SIGNAL(report(QStringList)), this, SLOT(print_report(QStringList)));
 
     progress_bar->setMinimum(0);
     progress_bar->setMaximum(1);
@@ -206,6 +211,11 @@ void Gui::print_error(int err)
     progress_bar->setMaximum(1);
     progress_bar->setValue(0);
     setEnabledButtons(true);
+}
+
+void Gui::print_report(const QStringList &lines)
+{
+    console->print_line(lines.join(QLatin1Char('\n')));
 }
 
 void Gui::about()

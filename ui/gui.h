@@ -2,9 +2,11 @@
 #define QUORIN_GUI_H
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class AbstractPort;
+struct FlashProbe;
 class Console;
 class Settings;
 class QGridLayout;
@@ -43,6 +45,7 @@ public slots:
     void erase_ram();
     void about();
     void setProgress(int ile, int max);
+    void print_report(const QStringList &lines);
     AbstractPort *create_port();
 
 private:
@@ -55,6 +58,12 @@ private:
     // Once `worker` has finished its previous run, replaces its port with a new one and
     // opens it; on failure reports it with the idle reset and returns false.
     bool attach_open_port(QThread *worker, AbstractPort *&port);
+    // The flash probe on a port of the slot's own; a probe that did not reach the adapter
+    // is reported with the idle reset and gives false.
+    bool probe_reached_adapter(FlashProbe &probe);
+    // After a suffix was added to the name the dialog returned: true when the name is
+    // free or the user agrees to replace the file.
+    bool may_replace(const QString &path);
 
     Settings *settings;
     Console *console;

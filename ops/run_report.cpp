@@ -1,0 +1,70 @@
+#include "run_report.h"
+
+#include "dump_digest.h"
+#include "dump_report.h"
+#include "known_dumps.h"
+#include "result_codes.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString tr(const char *text) { return QCoreApplication::translate("Gui", text); }
+
+QString hex(qint64 value, int width)
+{
+    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(width, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString retries_line(int retries)
+{
+    if (retries <= 0)
+        return QString();
+    return tr("Retries: %1 (the adapter link was recovered and the step repeated).").arg(retries);
+}
+
+QString mismatch_line(const Mismatch &mismatch)
+{
+    return tr("First difference at file offset %1: expected %2, read %3.")
+        .arg(hex(mismatch.offset, 6), hex(mismatch.expected, 2), hex(mismatch.actual, 2));
+}
+
+int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
+                       const QStringList &dat_dirs, QStringList *lines)
+{
+    lines->clear();
+    if (code != kResultSuccess) {
+        const QString retried = retries_line(record.retries);
+        if (!retried.isEmpty())
+            *lines << retried;
+        return code;
+    }
+    KnownDumps lists;
+    if (rom)
+        lists.load(dat_dirs);
+    DumpReport report = make_dump_report(digest.finish(), lists);
+    report.elapsed_ms = elapsed_ms;
+    report.retries = record.retries;
+    *lines = dump_report_lines(report);
+    return rom && checksum_condemns(report) ? int(kResultChecksumBad) : code;
+}
+
+QStringList write_report_lines(int code, const TransferRecord &record, qint64 elapsed_ms, qint64 bytes)
+{
+    QStringList lines;
+    if (record.verified)
+        lines << tr("Verified: read back and compared, every byte matches.");
+    if (record.mismatch.found)
+        lines << mismatch_line(record.mismatch);
+    if (code == kResultSuccess && elapsed_ms > 0 && bytes > 0) {
+        const double kib_per_s = double(bytes) / 1024.0 / (double(elapsed_ms) / 1000.0);
+        lines << tr("Time: %1 s, %2 KiB/s.")
+                     .arg(QString::number(double(elapsed_ms) / 1000.0, 'f', 1), QString::number(kib_per_s, 'f', 1));
+    }
+    const QString retried = retries_line(record.retries);
+    if (!retried.isEmpty())
+        lines << retried;
+    return lines;
+}

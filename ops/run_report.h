@@ -1,0 +1,28 @@
+#ifndef QUORIN_RUN_REPORT_H
+#define QUORIN_RUN_REPORT_H
+
+// What a finished run tells the user besides its result line: the dump report of a
+// ROM or save read, the verification and retries of a write. Both front ends print it.
+
+#include "transfers.h"
+
+#include <QStringList>
+
+class DumpDigest;
+
+// After a ROM dump (`rom`) or a save read: the report lines in `lines`, and the result
+// code as it stands once the report is known (a complete dump whose checksum does not
+// check out and that no list of known dumps vouches for becomes kResultChecksumBad).
+int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
+                       const QStringList &dat_dirs, QStringList *lines);
+
+// After a flash programming or a save write: verification and retries.
+QStringList write_report_lines(int code, const TransferRecord &record, qint64 elapsed_ms, qint64 bytes);
+
+// One line saying that `retries` failed steps were recovered; empty for none.
+QString retries_line(int retries);
+
+// The line that names the first differing byte of a failed read-back.
+QString mismatch_line(const Mismatch &mismatch);
+
+#endif
