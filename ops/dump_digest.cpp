@@ -58,12 +58,55 @@ DumpDigest::DumpDigest()
 {
 }
 
+DumpDigest::~DumpDigest()
+{
+    if (!helper_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    helper_.join();
+}
+
+void DumpDigest::run_helper()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || published_ > hashed_; });
+        if (published_ == hashed_) // woken to stop with nothing left
+            return;
+        const uint8_t *from = base_ + hashed_;
+        const std::size_t n = published_ - hashed_;
+        // The producer neither moves nor rewrites bytes below published_ while hashed_ < published_.
+        lock.unlock();
+        add_to_hash(sha256_, from, n);
+        lock.lock();
+        hashed_ += n;
+        if (hashed_ == published_)
+            idle_.notify_all();
+    }
+}
+
+void DumpDigest::wait_helper_idle(std::unique_lock<std::mutex> &lock)
+{
+    idle_.wait(lock, [this] { return hashed_ == published_; });
+}
+
 void DumpDigest::start(DumpKind kind, qint64 expected_size)
 {
+    if (!helper_.joinable())
+        helper_ = std::thread(&DumpDigest::run_helper, this);
+    std::unique_lock<std::mutex> lock(mutex_);
+    wait_helper_idle(lock); // a digest abandoned before finish() may still be hashing
     kind_ = kind;
     bytes_.clear();
     if (expected_size > 0)
         bytes_.reserve(std::size_t(expected_size));
+    base_ = bytes_.data();
+    published_ = 0;
+    hashed_ = 0;
     crc_ = uint32_t(::crc32_z(0L, Z_NULL, 0));
     md5_.reset();
     sha1_.reset();
@@ -74,11 +117,22 @@ void DumpDigest::add(const uint8_t *data, std::size_t n)
 {
     if (n == 0)
         return;
+    if (bytes_.size() + n > bytes_.capacity()) {
+        // More than announced: the copy has to move, so let the helper finish reading it first.
+        std::unique_lock<std::mutex> lock(mutex_);
+        wait_helper_idle(lock);
+        bytes_.reserve(std::max(bytes_.size() + n, bytes_.capacity() * 2));
+        base_ = bytes_.data();
+    }
     bytes_.insert(bytes_.end(), data, data + n);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        published_ = bytes_.size();
+    }
+    wake_.notify_one();
     crc_ = uint32_t(::crc32_z(crc_, data, n));
     add_to_hash(md5_, data, n);
     add_to_hash(sha1_, data, n);
-    add_to_hash(sha256_, data, n);
 }
 
 DumpFacts DumpDigest::finish()
@@ -89,7 +143,11 @@ DumpFacts DumpDigest::finish()
     f.crc32 = crc_;
     f.md5 = md5_.result().toHex();
     f.sha1 = sha1_.result().toHex();
-    f.sha256 = sha256_.result().toHex();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wait_helper_idle(lock);
+        f.sha256 = sha256_.result().toHex();
+    }
 
     const uint8_t *data = bytes_.data();
     f.uniform_byte = find_uniform_byte(data, f.size);

@@ -1,0 +1,238 @@
+// The dump report: its lines from real digests and lists, and when a checksum condemns a dump.
+#include "dump_fixture.h"
+#include "dump_report.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace dumptest;
+
+Q_DECLARE_METATYPE(DumpKind)
+
+namespace {
+QString crc_hex(uint32_t crc)
+{
+    return QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0'));
+}
+
+// A list that knows `facts` as `game`.
+bool write_list(const QString &path, const DumpFacts &facts, const QString &game)
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\"?><datafile><game name=\"%1\"><rom name=\"x.ws\" "
+                                        "size=\"%2\" crc=\"%3\" md5=\"%4\" sha1=\"%5\"/></game></datafile>")
+                             .arg(game)
+                             .arg(facts.size)
+                             .arg(crc_hex(facts.crc32).toUpper(), QString::fromLatin1(facts.md5),
+                                  QString::fromLatin1(facts.sha1));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) > 0;
+}
+
+int index_of(const QStringList &lines, const QString &prefix)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(prefix))
+            return i;
+    return -1;
+}
+}
+
+class DumpReportTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::German)); // the numbers must not follow it
+    }
+
+    void rom_lines_in_order()
+    {
+        const DumpFacts f = digest(rom_image(512 * 1024, 21), DumpKind::Rom);
+        DumpReport r = make_dump_report(f, KnownDumps());
+        r.elapsed_ms = 2000;
+        r.retries = 3;
+        const QStringList lines = dump_report_lines(r);
+        const QString checksum = QStringLiteral("%1").arg(f.checksum_computed, 4, 16, QLatin1Char('0')).toUpper();
+        const QStringList expected = {
+            QStringLiteral("Size: 524288 bytes (512 KiB)"),
+            QStringLiteral("CRC32: ") + crc_hex(f.crc32),
+            QStringLiteral("MD5: ") + QString::fromLatin1(f.md5),
+            QStringLiteral("SHA-1: ") + QString::fromLatin1(f.sha1),
+            QStringLiteral("SHA-256: ") + QString::fromLatin1(f.sha256),
+            QStringLiteral("Publisher: Bandai (and misc.) (id 0x01)"),
+            QStringLiteral("WonderSwan Color: yes"),
+            QStringLiteral("Game id: 0x23"),
+            QStringLiteral("Version: 1"),
+            QStringLiteral("ROM code: 0x02, 512 KiB"),
+            QStringLiteral("Save code: 0x02, SRAM 32 KiB"),
+            QStringLiteral("Orientation: vertical"),
+            QStringLiteral("Mapper: 2003"),
+            QStringLiteral("Checksum: stored 0x%1, computed 0x%1, OK").arg(checksum),
+            QStringLiteral("Time: 2.0 s, average 256.0 KiB/s"),
+            QStringLiteral("Retries: 3"),
+        };
+        QCOMPARE(lines, expected);
+        QCOMPARE(f.md5.size(), 32);
+        QVERIFY(!checksum_condemns(r));
+    }
+
+    void mismatch_and_lists()
+    {
+        QByteArray image = rom_image(512 * 1024, 22);
+        image[1000] = char(image[1000] ^ 0x10); // one bad byte read
+        const DumpFacts bad = digest(image, DumpKind::Rom);
+        const DumpFacts good = digest(rom_image(1024 * 1024, 23), DumpKind::Rom);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(write_list(dir.filePath(QStringLiteral("wonderswan.dat")), good, QStringLiteral("Good Game (Japan)")));
+        QFile broken(dir.filePath(QStringLiteral("broken.dat")));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("<datafile><game") > 0);
+        broken.close();
+        KnownDumps lists;
+        lists.load({dir.path()});
+
+        const DumpReport miss = make_dump_report(bad, lists);
+        const QStringList m = dump_report_lines(miss);
+        QVERIFY2(index_of(m, QStringLiteral("Checksum: stored")) >= 0 &&
+                     m[index_of(m, QStringLiteral("Checksum: stored"))].endsWith(QLatin1String(", mismatch")),
+                 qPrintable(m.join('\n')));
+        QVERIFY(m.contains(QStringLiteral("Known-dump list skipped as damaged: broken.dat")));
+        QVERIFY(m.contains(QStringLiteral("Not in the known-dump lists (1 checked)")));
+        QVERIFY(checksum_condemns(miss));
+        QCOMPARE(index_of(m, QStringLiteral("Time:")), -1); // no timing given
+        QCOMPARE(index_of(m, QStringLiteral("Retries:")), -1);
+
+        const DumpReport hit = make_dump_report(good, lists);
+        QVERIFY(hit.matched);
+        const QStringList h = dump_report_lines(hit);
+        QCOMPARE(h.last(), QStringLiteral("Verified: Good Game (Japan) (list wonderswan.dat)"));
+        QVERIFY(h.contains(QStringLiteral("Size: 1048576 bytes (1024 KiB)")));
+
+        // A verified dump with a wrong checksum is not condemned: the list vouches for it.
+        DumpReport vouched = hit;
+        vouched.facts.checksum_ok = false;
+        QVERIFY(!checksum_condemns(vouched));
+
+        const QStringList none = dump_report_lines(make_dump_report(good, KnownDumps()));
+        QCOMPARE(index_of(none, QStringLiteral("Verified")), -1);
+        QCOMPARE(index_of(none, QStringLiteral("Not in")), -1);
+    }
+
+    void content_lines_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<DumpKind>("kind");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("ROM repeated") << rom_image(512 * 1024, 24).repeated(4) << DumpKind::Rom
+                                      << QStringList{QStringLiteral(
+                                             "The dump repeats every 512 KiB: the cartridge probably holds only 512 "
+                                             "KiB and the ROM size setting was too large.")}
+                                      << QStringList{QStringLiteral("Every byte")};
+        QTest::newRow("save repeated") << noise(32 * 1024, 25).repeated(16) << DumpKind::Save
+                                       << QStringList{QStringLiteral(
+                                              "The dump repeats every 32 KiB: the save memory is probably only 32 KiB "
+                                              "and the save size setting was too large.")}
+                                       << QStringList{QStringLiteral("Publisher"), QStringLiteral("Checksum")};
+        QTest::newRow("erased flash")
+            << QByteArray(1024 * 1024, '\xFF') << DumpKind::Rom
+            << QStringList{QStringLiteral("Footer: blank (erased)"), QStringLiteral("Every byte is 0xFF."),
+                           QStringLiteral("Checksum: stored 0xFFFF (footer erased), computed 0xFE02")}
+            << QStringList{QStringLiteral("The dump repeats"), QStringLiteral("Publisher")};
+        QTest::newRow("empty save") << QByteArray(8192, '\0') << DumpKind::Save
+                                    << QStringList{QStringLiteral("Every byte is 0x00."),
+                                                   QStringLiteral("Size: 8192 bytes (8 KiB)")}
+                                    << QStringList{QStringLiteral("The dump repeats")};
+        QTest::newRow("EEPROM size") << noise(128, 26) << DumpKind::Save
+                                     << QStringList{QStringLiteral("Size: 128 bytes (0.13 KiB)")} << QStringList();
+    }
+    void content_lines()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(DumpKind, kind);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        const QStringList lines = dump_report_lines(make_dump_report(digest(data, kind), KnownDumps()));
+        for (const QString &p : present)
+            QVERIFY2(lines.contains(p), qPrintable(p + QStringLiteral("\n--\n") + lines.join('\n')));
+        for (const QString &a : absent)
+            QVERIFY2(index_of(lines, a) < 0, qPrintable(a));
+    }
+
+    void footer_unknowns_and_dev_kit()
+    {
+        QByteArray image = rom_image(64 * 1024, 27);
+        const int end = image.size();
+        image[end - 10] = char(0x7F); // publisher not in the table
+        image[end - 9] = char(0x00);  // mono
+        image[end - 6] = char(0x07);  // ROM code with no size
+        image[end - 5] = char(0x33);  // save code with no meaning
+        image[end - 4] = char(0x04);  // horizontal
+        image[end - 3] = char(0x09);  // mapper code with no name
+        image[end - 2] = 0;           // a development kit leaves the checksum 0
+        image[end - 1] = 0;
+        const DumpReport r = make_dump_report(digest(image, DumpKind::Rom), KnownDumps());
+        const QStringList lines = dump_report_lines(r);
+        for (const char *want : {"Publisher: unknown (id 0x7F)", "WonderSwan Color: no", "ROM code: 0x07, unknown size",
+                                 "Save code: 0x33, unknown", "Orientation: horizontal", "Mapper: unknown (0x09)"})
+            QVERIFY2(lines.contains(QLatin1String(want)), want);
+        QVERIFY(index_of(lines, QStringLiteral("Checksum: stored 0x0000 (not set)")) >= 0);
+        QVERIFY(!checksum_condemns(r));
+    }
+
+    void timing_without_division_by_zero()
+    {
+        DumpReport r;
+        r.facts = digest(QByteArray("abc"), DumpKind::Save);
+        r.elapsed_ms = 0;
+        const QStringList lines = dump_report_lines(r);
+        QCOMPARE(lines.mid(lines.size() - 2), QStringList({QStringLiteral("Time: 0.0 s"), QStringLiteral("Retries: 0")}));
+        r.elapsed_ms = 1500;
+        r.facts.size = 3 * 1024 * 1024;
+        QVERIFY(dump_report_lines(r).contains(QStringLiteral("Time: 1.5 s, average 2048.0 KiB/s")));
+    }
+
+    void condemns_data()
+    {
+        QTest::addColumn<DumpKind>("kind");
+        QTest::addColumn<bool>("has_footer");
+        QTest::addColumn<bool>("checksum_ok");
+        QTest::addColumn<bool>("matched");
+        QTest::addColumn<bool>("blank");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("condemns");
+        QTest::newRow("mismatch") << DumpKind::Rom << true << false << false << false << 0x1234 << true;
+        QTest::newRow("ok") << DumpKind::Rom << true << true << false << false << 0x1234 << false;
+        QTest::newRow("vouched by a list") << DumpKind::Rom << true << false << true << false << 0x1234 << false;
+        QTest::newRow("erased footer") << DumpKind::Rom << true << false << false << true << 0xFFFF << false;
+        QTest::newRow("not set") << DumpKind::Rom << true << false << false << false << 0 << false;
+        QTest::newRow("no footer") << DumpKind::Rom << false << false << false << false << 0x1234 << false;
+        QTest::newRow("save") << DumpKind::Save << false << false << false << false << 0x1234 << false;
+    }
+    void condemns()
+    {
+        QFETCH(DumpKind, kind);
+        QFETCH(bool, has_footer);
+        QFETCH(bool, checksum_ok);
+        QFETCH(bool, matched);
+        QFETCH(bool, blank);
+        QFETCH(int, stored);
+        QFETCH(bool, condemns);
+        DumpReport r;
+        r.facts.kind = kind;
+        r.facts.has_footer = has_footer;
+        r.facts.checksum_ok = checksum_ok;
+        r.facts.footer.blank = blank;
+        r.facts.footer.checksum = uint16_t(stored);
+        r.facts.checksum_stored = uint16_t(stored);
+        r.matched = matched;
+        QCOMPARE(checksum_condemns(r), condemns);
+    }
+};
+
+QTEST_GUILESS_MAIN(DumpReportTest)
+#include "tst_dump_report.moc"
