@@ -19,7 +19,7 @@ void ReadFlashThread::run()
         return;
     }
     static uint8_t buffer[kBankSize]; // one per worker kind, reused by every run
-    static DumpDigest digest;         // keeps its image buffer from one dump to the next
+    DumpDigest digest;
     TransferRecord record;
     record.digest = &digest;
     QElapsedTimer clock;

@@ -19,7 +19,7 @@ void ReadRamThread::run()
         return;
     }
     static uint8_t buffer[kBankSize]; // one per worker kind, reused by every run
-    static DumpDigest digest;
+    DumpDigest digest;
     TransferRecord record;
     record.digest = &digest;
     QElapsedTimer clock;

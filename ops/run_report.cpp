@@ -9,8 +9,6 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("Gui", text); }
-
 QString hex(qint64 value, int width)
 {
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(width, QLatin1Char('0'));
@@ -22,12 +20,12 @@ QString retries_line(int retries)
 {
     if (retries <= 0)
         return QString();
-    return tr("Retries: %1 (the adapter link was recovered and the step repeated).").arg(retries);
+    return QCoreApplication::translate("Gui", "Retries: %1 (the adapter link was recovered and the step repeated).").arg(retries);
 }
 
 QString mismatch_line(const Mismatch &mismatch)
 {
-    return tr("First difference at file offset %1: expected %2, read %3.")
+    return QCoreApplication::translate("Gui", "First difference at file offset %1: expected %2, read %3.")
         .arg(hex(mismatch.offset, 6), hex(mismatch.expected, 2), hex(mismatch.actual, 2));
 }
 
@@ -55,12 +53,12 @@ QStringList write_report_lines(int code, const TransferRecord &record, qint64 el
 {
     QStringList lines;
     if (record.verified)
-        lines << tr("Verified: read back and compared, every byte matches.");
+        lines << QCoreApplication::translate("Gui", "Verified: read back and compared, every byte matches.");
     if (record.mismatch.found)
         lines << mismatch_line(record.mismatch);
     if (code == kResultSuccess && elapsed_ms > 0 && bytes > 0) {
         const double kib_per_s = double(bytes) / 1024.0 / (double(elapsed_ms) / 1000.0);
-        lines << tr("Time: %1 s, %2 KiB/s.")
+        lines << QCoreApplication::translate("Gui", "Time: %1 s, %2 KiB/s.")
                      .arg(QString::number(double(elapsed_ms) / 1000.0, 'f', 1), QString::number(kib_per_s, 'f', 1));
     }
     const QString retried = retries_line(record.retries);

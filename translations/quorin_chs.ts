@@ -2,6 +2,43 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>About</name>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Quorin Cartridge dumper</source>
+        <translation>Quorin 卡带读取器</translation>
+    </message>
+    <message>
+        <source>Quorin Cartridge dumper for Windows </source>
+        <translation>Quorin 卡带读取器 Windows 版 </translation>
+    </message>
+    <message>
+        <source>Web site: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</source>
+        <translation>网站: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>This program and device, called set, enables to:
+- make game backups from owned cartridges and play them on PC,
+- transfer game saves between cartridge and PC,
+- test written by yourself games directly on console 
+  (rewritable cartridge required).
+</source>
+        <translation>本程序与设备（合称套件）可以：
+- 备份自己拥有的卡带中的游戏，并在PC上游玩，
+- 在卡带与PC之间传输游戏存档，
+- 在主机上直接测试自己编写的游戏
+  （需要可重写卡带）。
+</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
     <name>Gui</name>
     <message>
         <source>Quorin Cart Dumper </source>
@@ -259,6 +296,216 @@
         <translation>不支持！
 </translation>
     </message>
+    <message>
+        <source>Checksum: stored 0x%1, computed 0x%2, OK</source>
+        <translation>校验和：存储值 0x%1，计算值 0x%2，正确</translation>
+    </message>
+    <message>
+        <source>Checksum: stored 0x%1, computed 0x%2, mismatch</source>
+        <translation>校验和：存储值 0x%1，计算值 0x%2，不匹配</translation>
+    </message>
+    <message>
+        <source>Checksum: stored 0x%1 (not set), computed 0x%2</source>
+        <translation>校验和：存储值 0x%1（未设置），计算值 0x%2</translation>
+    </message>
+    <message>
+        <source>Checksum: stored 0x%1 (footer erased), computed 0x%2</source>
+        <translation>校验和：存储值 0x%1（尾部信息已擦除），计算值 0x%2</translation>
+    </message>
+    <message>
+        <source>Save code: 0x%1, SRAM %2</source>
+        <translation>存档代码：0x%1，SRAM %2</translation>
+    </message>
+    <message>
+        <source>Save code: 0x%1, EEPROM %2</source>
+        <translation>存档代码：0x%1，EEPROM %2</translation>
+    </message>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 字节</translation>
+    </message>
+    <message>
+        <source>Save code: 0x%1, none</source>
+        <translation>存档代码：0x%1，无</translation>
+    </message>
+    <message>
+        <source>Save code: 0x%1, unknown</source>
+        <translation>存档代码：0x%1，未知</translation>
+    </message>
+    <message>
+        <source>Footer: blank (erased)</source>
+        <translation>尾部信息：空白（已擦除）</translation>
+    </message>
+    <message>
+        <source>Publisher: %1 (id 0x%2)</source>
+        <translation>发行商：%1（ID 0x%2）</translation>
+    </message>
+    <message>
+        <source>Publisher: unknown (id 0x%1)</source>
+        <translation>发行商：未知（ID 0x%1）</translation>
+    </message>
+    <message>
+        <source>WonderSwan Color: yes</source>
+        <translation>支持 WonderSwan Color：是</translation>
+    </message>
+    <message>
+        <source>WonderSwan Color: no</source>
+        <translation>支持 WonderSwan Color：否</translation>
+    </message>
+    <message>
+        <source>Game id: 0x%1</source>
+        <translation>游戏 ID：0x%1</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>版本：%1</translation>
+    </message>
+    <message>
+        <source>ROM code: 0x%1, %2</source>
+        <translation>ROM 代码：0x%1，%2</translation>
+    </message>
+    <message>
+        <source>ROM code: 0x%1, unknown size</source>
+        <translation>ROM 代码：0x%1，大小未知</translation>
+    </message>
+    <message>
+        <source>Orientation: vertical</source>
+        <translation>屏幕方向：纵向</translation>
+    </message>
+    <message>
+        <source>Orientation: horizontal</source>
+        <translation>屏幕方向：横向</translation>
+    </message>
+    <message>
+        <source>Mapper: %1</source>
+        <translation>映射器：%1</translation>
+    </message>
+    <message>
+        <source>Mapper: unknown (0x%1)</source>
+        <translation>映射器：未知（0x%1）</translation>
+    </message>
+    <message>
+        <source>The dump repeats every %1 KiB: the cartridge probably holds only %1 KiB and the ROM size setting was too large.</source>
+        <translation>转储内容每 %1 KiB 重复一次：卡带可能只有 %1 KiB，ROM 大小设置过大。</translation>
+    </message>
+    <message>
+        <source>The dump repeats every %1 KiB: the save memory is probably only %1 KiB and the save size setting was too large.</source>
+        <translation>转储内容每 %1 KiB 重复一次：存档存储器可能只有 %1 KiB，存档大小设置过大。</translation>
+    </message>
+    <message>
+        <source>Known-dump list skipped as damaged: %1</source>
+        <translation>已知转储列表已损坏，已跳过：%1</translation>
+    </message>
+    <message>
+        <source>Verified: %1 (list %2)</source>
+        <translation>已验证：%1（列表 %2）</translation>
+    </message>
+    <message>
+        <source>Not in the known-dump lists (%1 checked)</source>
+        <translation>不在已知转储列表中（已检查 %1 个）</translation>
+    </message>
+    <message>
+        <source>Time: %1 s, average %2 KiB/s</source>
+        <translation>用时：%1 秒，平均 %2 KiB/s</translation>
+    </message>
+    <message>
+        <source>Time: %1 s</source>
+        <translation>用时：%1 秒</translation>
+    </message>
+    <message>
+        <source>Retries: %1</source>
+        <translation>重试：%1 次</translation>
+    </message>
+    <message>
+        <source>Size: %1 bytes (%2 KiB)</source>
+        <translation>大小：%1 字节（%2 KiB）</translation>
+    </message>
+    <message>
+        <source>CRC32: %1</source>
+        <translation>CRC32：%1</translation>
+    </message>
+    <message>
+        <source>MD5: %1</source>
+        <translation>MD5：%1</translation>
+    </message>
+    <message>
+        <source>SHA-1: %1</source>
+        <translation>SHA-1：%1</translation>
+    </message>
+    <message>
+        <source>SHA-256: %1</source>
+        <translation>SHA-256：%1</translation>
+    </message>
+    <message>
+        <source>Every byte is 0x%1.</source>
+        <translation>所有字节均为 0x%1。</translation>
+    </message>
+    <message>
+        <source>Image checksum: stored %1, computed %2: OK.</source>
+        <translation>镜像校验和：存储值 %1，计算值 %2：正确。</translation>
+    </message>
+    <message>
+        <source>Image checksum: stored %1, computed %2: mismatch (only a warning: the console does not check it).</source>
+        <translation>镜像校验和：存储值 %1，计算值 %2：不匹配（仅为警告：主机不检查校验和）。</translation>
+    </message>
+    <message>
+        <source>&gt;Dump finished, but it does not check out: its checksum does not match. Clean the cartridge contacts and dump again.</source>
+        <translation>&gt;转储已完成，但校验和不匹配。请清洁卡带触点后重新转储。</translation>
+    </message>
+    <message>
+        <source>&gt;Verification failed: the cartridge does not hold what was written.</source>
+        <translation>&gt;校验失败：卡带中的内容与写入的数据不一致。</translation>
+    </message>
+    <message>
+        <source>&gt;Could not back up the save memory: nothing was written to the cartridge.</source>
+        <translation>&gt;无法备份存档存储器：未向卡带写入任何数据。</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be created</source>
+        <translation>无法创建文件夹 %1</translation>
+    </message>
+    <message>
+        <source>Could not create the save backup %1: %2</source>
+        <translation>无法创建存档备份 %1：%2</translation>
+    </message>
+    <message>
+        <source>Backing up the save memory first to:</source>
+        <translation>写入前先将存档存储器备份到：</translation>
+    </message>
+    <message>
+        <source>Replace file?</source>
+        <translation>替换文件？</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 已存在。
+是否替换？</translation>
+    </message>
+    <message>
+        <source>The save backup could not be closed and was removed.</source>
+        <translation>存档备份无法正常关闭，已删除。</translation>
+    </message>
+    <message>
+        <source>Retries: %1 (the adapter link was recovered and the step repeated).</source>
+        <translation>重试：%1 次（已恢复与适配器的通信并重做该步骤）。</translation>
+    </message>
+    <message>
+        <source>First difference at file offset %1: expected %2, read %3.</source>
+        <translation>首个差异位于文件偏移 %1：应为 %2，读出 %3。</translation>
+    </message>
+    <message>
+        <source>Verified: read back and compared, every byte matches.</source>
+        <translation>已校验：已读回并比较，所有字节一致。</translation>
+    </message>
+    <message>
+        <source>Time: %1 s, %2 KiB/s.</source>
+        <translation>用时：%1 秒，%2 KiB/s。</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -285,43 +532,6 @@
     <message>
         <source>WSX</source>
         <translation>WSX</translation>
-    </message>
-</context>
-<context>
-    <name>About</name>
-    <message>
-        <source>About</source>
-        <translation>关于</translation>
-    </message>
-    <message>
-        <source>Quorin Cartridge dumper</source>
-        <translation>Quorin 卡带读取器</translation>
-    </message>
-    <message>
-        <source>Quorin Cartridge dumper for Windows </source>
-        <translation>Quorin 卡带读取器 Windows 版 </translation>
-    </message>
-    <message>
-        <source>Web site: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</source>
-        <translation>网站: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</translation>
-    </message>
-    <message>
-        <source>This program and device, called set, enables to:
-- make game backups from owned cartridges and play them on PC,
-- transfer game saves between cartridge and PC,
-- test written by yourself games directly on console 
-  (rewritable cartridge required).
-</source>
-        <translation>本程序与设备（合称套件）可以：
-- 备份自己拥有的卡带中的游戏，并在PC上游玩，
-- 在卡带与PC之间传输游戏存档，
-- 在主机上直接测试自己编写的游戏
-  （需要可重写卡带）。
-</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>关闭</translation>
     </message>
 </context>
 </TS>

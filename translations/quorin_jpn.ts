@@ -2,6 +2,43 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP" sourcelanguage="en">
 <context>
+    <name>About</name>
+    <message>
+        <source>About</source>
+        <translation>バージョン情報</translation>
+    </message>
+    <message>
+        <source>Quorin Cartridge dumper</source>
+        <translation>Quorin カートリッジダンパー</translation>
+    </message>
+    <message>
+        <source>Quorin Cartridge dumper for Windows </source>
+        <translation>Windows用 Quorin カートリッジダンパー </translation>
+    </message>
+    <message>
+        <source>Web site: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</source>
+        <translation>Webサイト: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>This program and device, called set, enables to:
+- make game backups from owned cartridges and play them on PC,
+- transfer game saves between cartridge and PC,
+- test written by yourself games directly on console 
+  (rewritable cartridge required).
+</source>
+        <translation>このプログラムとデバイスのセットでできること:
+- 所有するカートリッジのゲームをバックアップしてPCで遊ぶ
+- カートリッジとPCの間でゲームのセーブデータを転送する
+- 自作のゲームを実機で直接テストする
+  (書き換え可能なカートリッジが必要です)
+</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
     <name>Gui</name>
     <message>
         <source>Quorin Cart Dumper </source>
@@ -259,6 +296,216 @@
         <translation>対応していません！
 </translation>
     </message>
+    <message>
+        <source>Checksum: stored 0x%1, computed 0x%2, OK</source>
+        <translation>チェックサム: 格納値 0x%1、計算値 0x%2、正常</translation>
+    </message>
+    <message>
+        <source>Checksum: stored 0x%1, computed 0x%2, mismatch</source>
+        <translation>チェックサム: 格納値 0x%1、計算値 0x%2、不一致</translation>
+    </message>
+    <message>
+        <source>Checksum: stored 0x%1 (not set), computed 0x%2</source>
+        <translation>チェックサム: 格納値 0x%1 (未設定)、計算値 0x%2</translation>
+    </message>
+    <message>
+        <source>Checksum: stored 0x%1 (footer erased), computed 0x%2</source>
+        <translation>チェックサム: 格納値 0x%1 (フッター消去済み)、計算値 0x%2</translation>
+    </message>
+    <message>
+        <source>Save code: 0x%1, SRAM %2</source>
+        <translation>セーブコード: 0x%1、SRAM %2</translation>
+    </message>
+    <message>
+        <source>Save code: 0x%1, EEPROM %2</source>
+        <translation>セーブコード: 0x%1、EEPROM %2</translation>
+    </message>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 バイト</translation>
+    </message>
+    <message>
+        <source>Save code: 0x%1, none</source>
+        <translation>セーブコード: 0x%1、なし</translation>
+    </message>
+    <message>
+        <source>Save code: 0x%1, unknown</source>
+        <translation>セーブコード: 0x%1、不明</translation>
+    </message>
+    <message>
+        <source>Footer: blank (erased)</source>
+        <translation>フッター: 空白 (消去済み)</translation>
+    </message>
+    <message>
+        <source>Publisher: %1 (id 0x%2)</source>
+        <translation>発売元: %1 (ID 0x%2)</translation>
+    </message>
+    <message>
+        <source>Publisher: unknown (id 0x%1)</source>
+        <translation>発売元: 不明 (ID 0x%1)</translation>
+    </message>
+    <message>
+        <source>WonderSwan Color: yes</source>
+        <translation>WonderSwan Color 対応: はい</translation>
+    </message>
+    <message>
+        <source>WonderSwan Color: no</source>
+        <translation>WonderSwan Color 対応: いいえ</translation>
+    </message>
+    <message>
+        <source>Game id: 0x%1</source>
+        <translation>ゲーム ID: 0x%1</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>バージョン: %1</translation>
+    </message>
+    <message>
+        <source>ROM code: 0x%1, %2</source>
+        <translation>ROM コード: 0x%1、%2</translation>
+    </message>
+    <message>
+        <source>ROM code: 0x%1, unknown size</source>
+        <translation>ROM コード: 0x%1、サイズ不明</translation>
+    </message>
+    <message>
+        <source>Orientation: vertical</source>
+        <translation>画面の向き: 縦</translation>
+    </message>
+    <message>
+        <source>Orientation: horizontal</source>
+        <translation>画面の向き: 横</translation>
+    </message>
+    <message>
+        <source>Mapper: %1</source>
+        <translation>マッパー: %1</translation>
+    </message>
+    <message>
+        <source>Mapper: unknown (0x%1)</source>
+        <translation>マッパー: 不明 (0x%1)</translation>
+    </message>
+    <message>
+        <source>The dump repeats every %1 KiB: the cartridge probably holds only %1 KiB and the ROM size setting was too large.</source>
+        <translation>ダンプは %1 KiB ごとに繰り返しています。カートリッジの容量はおそらく %1 KiB のみで、ROM サイズの設定が大きすぎました。</translation>
+    </message>
+    <message>
+        <source>The dump repeats every %1 KiB: the save memory is probably only %1 KiB and the save size setting was too large.</source>
+        <translation>ダンプは %1 KiB ごとに繰り返しています。セーブメモリはおそらく %1 KiB のみで、セーブサイズの設定が大きすぎました。</translation>
+    </message>
+    <message>
+        <source>Known-dump list skipped as damaged: %1</source>
+        <translation>破損しているため既知ダンプリストをスキップしました: %1</translation>
+    </message>
+    <message>
+        <source>Verified: %1 (list %2)</source>
+        <translation>検証済み: %1 (リスト %2)</translation>
+    </message>
+    <message>
+        <source>Not in the known-dump lists (%1 checked)</source>
+        <translation>既知ダンプリストにありません (%1 件を確認)</translation>
+    </message>
+    <message>
+        <source>Time: %1 s, average %2 KiB/s</source>
+        <translation>時間: %1 秒、平均 %2 KiB/s</translation>
+    </message>
+    <message>
+        <source>Time: %1 s</source>
+        <translation>時間: %1 秒</translation>
+    </message>
+    <message>
+        <source>Retries: %1</source>
+        <translation>再試行: %1 回</translation>
+    </message>
+    <message>
+        <source>Size: %1 bytes (%2 KiB)</source>
+        <translation>サイズ: %1 バイト (%2 KiB)</translation>
+    </message>
+    <message>
+        <source>CRC32: %1</source>
+        <translation>CRC32: %1</translation>
+    </message>
+    <message>
+        <source>MD5: %1</source>
+        <translation>MD5: %1</translation>
+    </message>
+    <message>
+        <source>SHA-1: %1</source>
+        <translation>SHA-1: %1</translation>
+    </message>
+    <message>
+        <source>SHA-256: %1</source>
+        <translation>SHA-256: %1</translation>
+    </message>
+    <message>
+        <source>Every byte is 0x%1.</source>
+        <translation>すべてのバイトが 0x%1 です。</translation>
+    </message>
+    <message>
+        <source>Image checksum: stored %1, computed %2: OK.</source>
+        <translation>イメージのチェックサム: 格納値 %1、計算値 %2: 正常。</translation>
+    </message>
+    <message>
+        <source>Image checksum: stored %1, computed %2: mismatch (only a warning: the console does not check it).</source>
+        <translation>イメージのチェックサム: 格納値 %1、計算値 %2: 不一致 (警告のみ: 本体はチェックしません)。</translation>
+    </message>
+    <message>
+        <source>&gt;Dump finished, but it does not check out: its checksum does not match. Clean the cartridge contacts and dump again.</source>
+        <translation>&gt;ダンプは完了しましたが、チェックサムが一致しません。カートリッジの端子を清掃して、もう一度ダンプしてください。</translation>
+    </message>
+    <message>
+        <source>&gt;Verification failed: the cartridge does not hold what was written.</source>
+        <translation>&gt;検証に失敗しました: カートリッジの内容が書き込んだデータと一致しません。</translation>
+    </message>
+    <message>
+        <source>&gt;Could not back up the save memory: nothing was written to the cartridge.</source>
+        <translation>&gt;セーブメモリをバックアップできませんでした。カートリッジには何も書き込んでいません。</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be created</source>
+        <translation>フォルダー %1 を作成できません</translation>
+    </message>
+    <message>
+        <source>Could not create the save backup %1: %2</source>
+        <translation>セーブデータのバックアップ %1 を作成できませんでした: %2</translation>
+    </message>
+    <message>
+        <source>Backing up the save memory first to:</source>
+        <translation>書き込みの前にセーブメモリをバックアップします:</translation>
+    </message>
+    <message>
+        <source>Replace file?</source>
+        <translation>ファイルを置き換えますか？</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 は既に存在します。
+置き換えますか？</translation>
+    </message>
+    <message>
+        <source>The save backup could not be closed and was removed.</source>
+        <translation>セーブデータのバックアップを閉じられなかったため、削除しました。</translation>
+    </message>
+    <message>
+        <source>Retries: %1 (the adapter link was recovered and the step repeated).</source>
+        <translation>再試行: %1 回 (アダプターとの通信を回復して、その手順をやり直しました)。</translation>
+    </message>
+    <message>
+        <source>First difference at file offset %1: expected %2, read %3.</source>
+        <translation>最初の相違はファイルオフセット %1: 期待値 %2、読み出し値 %3。</translation>
+    </message>
+    <message>
+        <source>Verified: read back and compared, every byte matches.</source>
+        <translation>検証済み: 読み戻して比較し、すべてのバイトが一致しました。</translation>
+    </message>
+    <message>
+        <source>Time: %1 s, %2 KiB/s.</source>
+        <translation>時間: %1 秒、%2 KiB/s。</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -285,43 +532,6 @@
     <message>
         <source>WSX</source>
         <translation>WSX</translation>
-    </message>
-</context>
-<context>
-    <name>About</name>
-    <message>
-        <source>About</source>
-        <translation>バージョン情報</translation>
-    </message>
-    <message>
-        <source>Quorin Cartridge dumper</source>
-        <translation>Quorin カートリッジダンパー</translation>
-    </message>
-    <message>
-        <source>Quorin Cartridge dumper for Windows </source>
-        <translation>Windows用 Quorin カートリッジダンパー </translation>
-    </message>
-    <message>
-        <source>Web site: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</source>
-        <translation>Webサイト: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</translation>
-    </message>
-    <message>
-        <source>This program and device, called set, enables to:
-- make game backups from owned cartridges and play them on PC,
-- transfer game saves between cartridge and PC,
-- test written by yourself games directly on console 
-  (rewritable cartridge required).
-</source>
-        <translation>このプログラムとデバイスのセットでできること:
-- 所有するカートリッジのゲームをバックアップしてPCで遊ぶ
-- カートリッジとPCの間でゲームのセーブデータを転送する
-- 自作のゲームを実機で直接テストする
-  (書き換え可能なカートリッジが必要です)
-</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>閉じる</translation>
     </message>
 </context>
 </TS>

@@ -222,7 +222,8 @@ private slots:
         QVERIFY(slice(flash, 700 * 128, kImage - 700 * 128) == Bytes(kImage - 700 * 128, 0xFF));
     }
 
-    void lost_program_ack_is_minus_5()
+    // Programming a block again with the same data is harmless on NOR flash.
+    void lost_program_ack_is_retried()
     {
         SimSession s;
         sim::adapter().insert_flash(chip_with_id(0xFDFD2020u), 0);
@@ -230,9 +231,83 @@ private slots:
         sim::adapter().faults().drop_ack_at_frame = 5;
         QVERIFY(s.open());
         Progress p;
+        const Bytes image = random_bytes(kBankSize, 25);
+        QCOMPARE(program(s, image, 0x800000, true, p), int(kResultSuccess));
+        QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdProgramBlockAlt), kBankSize / 128 + 1);
+        QVERIFY(top_of_flash(kBankSize) == image);
+    }
+
+    void adapter_gone_while_programming_is_minus_5()
+    {
+        SimSession s;
+        sim::adapter().insert_flash(chip_with_id(0xFDFD2020u), 0);
+        sim::adapter().faults().unplug_after_frames = 4; // after the second block
+        QVERIFY(s.open());
+        Progress p;
         QCOMPARE(program(s, random_bytes(kBankSize, 25), 0x800000, true, p), int(kResultDeviceTransfer));
         QCOMPARE(p.steps, (Steps{qMakePair(0, kBankSize), qMakePair(128, kBankSize)}));
-        QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdProgramBlockAlt), 3);
+    }
+
+    // The only non-0xFF byte of a block at its first, a middle and its last offset: the
+    // block is programmed, and the read-back proves it (a block-skip test that ignored an
+    // edge byte would leave 0xFF there and fail verification).
+    void lone_byte_blocks_are_programmed_and_verified_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::newRow("offset 0") << 0;
+        QTest::newRow("offset 64") << 64;
+        QTest::newRow("offset 127") << 127;
+    }
+    void lone_byte_blocks_are_programmed_and_verified()
+    {
+        QFETCH(int, offset);
+        SimSession s;
+        sim::adapter().insert_flash(chip_with_id(0x56562020u), 0);
+        QVERIFY(s.open());
+        Bytes image(std::size_t(kBankSize), 0xFF);
+        image[std::size_t(3 * 128 + offset)] = 0x5A;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("lone.ws");
+        QVERIFY(write_file(path, image));
+        FILE *f = open_file(path, "rb");
+        Progress p;
+        TransferRecord record;
+        QCOMPARE(program_flash(&s.port, f, 0x400000, false, p.hooks(), &record, true), int(kResultSuccess));
+        std::fclose(f);
+        QVERIFY(record.verified);
+        QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdProgramBlock), 1);
+        QVERIFY(top_of_flash(kBankSize) == image);
+    }
+
+    // A chip that does not hold what was sent (here: a region already programmed, since
+    // programming can only clear bits) is caught by the read-back, at its first byte.
+    void verification_names_the_first_difference()
+    {
+        SimSession s;
+        sim::adapter().insert_flash(chip_with_id(0x56562020u), 0);
+        Bytes old_content(std::size_t(2 * kBankSize), 0xFF);
+        old_content[std::size_t(kBankSize + 200)] = 0x00; // a cell that cannot go back to 1
+        sim::adapter().load_flash(old_content);
+        QVERIFY(s.open());
+        Bytes image(std::size_t(2 * kBankSize), 0xFF);
+        image[std::size_t(kBankSize + 130)] = 0x12;
+        image[std::size_t(kBankSize + 200)] = 0x34;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("v.ws");
+        QVERIFY(write_file(path, image));
+        FILE *f = open_file(path, "rb");
+        Progress p;
+        TransferRecord record;
+        QCOMPARE(program_flash(&s.port, f, 0x400000, false, p.hooks(), &record, true), int(kResultVerifyFailed));
+        std::fclose(f);
+        QVERIFY(!record.verified);
+        QVERIFY(record.mismatch.found);
+        QCOMPARE(record.mismatch.offset, int64_t(kBankSize + 200));
+        QCOMPARE(int(record.mismatch.expected), 0x34);
+        QCOMPARE(int(record.mismatch.actual), 0x00);
+        // Progress ran over both phases against twice the image size.
+        QCOMPARE(p.steps.first(), qMakePair(0, 4 * kBankSize));
+        QCOMPARE(p.steps.last(), qMakePair(3 * kBankSize, 4 * kBankSize));
     }
 
     // Two points per unanswered read of the completion byte, in virtual time.

@@ -1,7 +1,9 @@
 // ROM dump against the emulated adapter: file contents, bank order, progress,
 // cancel and the two failure codes.
+#include "frame.h"
 #include "ops_fixture.h"
 #include "result_codes.h"
+#include "guarded_link.h"
 #include "transfers.h"
 
 #include <QtTest>
@@ -80,13 +82,27 @@ private slots:
         QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdReadRom), 1);
     }
 
-    void short_reply_keeps_complete_banks()
+    // One bad reply is recovered: the bank is selected and read again, the file is exact.
+    void single_fault_is_retried_data()
     {
+        QTest::addColumn<int>("kind");  // 0 short reply, 1 dropped ack, 2 late ack
+        QTest::addColumn<int>("frame"); // init is 1, then register/read per bank
+        QTest::newRow("short reply of the third bank") << 0 << 7;
+        QTest::newRow("dropped ack of cart init") << 1 << 1;
+        QTest::newRow("late ack of cart init") << 2 << 1;
+        QTest::newRow("late ack of a middle register write") << 2 << 8;
+        QTest::newRow("late ack of the last register write") << 2 << 16;
+    }
+    void single_fault_is_retried()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, frame);
         SimSession s;
         const Bytes rom = random_bytes(0x80000, 12);
         sim::adapter().insert_mask_rom(rom, 0);
-        // Frames: init, then register/read per bank; the third bank's read is frame 7.
-        sim::adapter().faults().short_reply_at_frame = 7;
+        sim::Faults &faults = sim::adapter().faults();
+        (kind == 0 ? faults.short_reply_at_frame : kind == 1 ? faults.drop_ack_at_frame : faults.late_byte_at_frame) =
+            frame;
         QVERIFY(s.open());
         QTemporaryDir dir;
         const QString path = dir.filePath("s.ws");
@@ -95,11 +111,65 @@ private slots:
         Progress p;
         CartProfile profile;
         profile.rom_size = 0x80000;
+        TransferRecord record;
 
-        QCOMPARE(dump_rom(&s.port, f, profile, buffer, p.hooks()), int(kResultDeviceTransfer));
+        QCOMPARE(dump_rom(&s.port, f, profile, buffer, p.hooks(), &record), int(kResultSuccess));
+        std::fclose(f);
+        QVERIFY(read_file(path) == rom);
+        QCOMPARE(record.retries, 1);
+        QCOMPARE(p.steps.size(), 9);
+    }
+
+    // An adapter that stays silent: three retries, then -5 with the complete banks kept.
+    void adapter_gone_keeps_complete_banks()
+    {
+        SimSession s;
+        const Bytes rom = random_bytes(0x80000, 12);
+        sim::adapter().insert_mask_rom(rom, 0);
+        // Frames: init, then register/read per bank; gone after the third bank's register.
+        sim::adapter().faults().unplug_after_frames = 6;
+        QVERIFY(s.open());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.ws");
+        FILE *f = open_file(path, "wb");
+        static uint8_t buffer[kBankSize];
+        Progress p;
+        CartProfile profile;
+        profile.rom_size = 0x80000;
+        TransferRecord record;
+
+        QCOMPARE(dump_rom(&s.port, f, profile, buffer, p.hooks(), &record), int(kResultDeviceTransfer));
         std::fclose(f);
         QVERIFY(read_file(path) == slice(rom, 0, 2 * kBankSize));
         QCOMPARE(p.steps.size(), 2);
+        QCOMPARE(record.retries, kTransferRetries);
+    }
+
+    // A byte left over from an earlier reply must not be taken for the start of a bank.
+    void stray_bytes_are_never_read_as_data()
+    {
+        SimSession s;
+        const Bytes rom = random_bytes(0x80000, 14);
+        sim::adapter().insert_mask_rom(rom, 0);
+        QVERIFY(s.open());
+        // A register write whose ack nobody reads leaves one byte waiting.
+        Frame stray;
+        stray.set_command(kCmdWriteRegister);
+        stray.set_address(kRegRomBank0);
+        QCOMPARE(s.port.write_frame(stray), int(kFrameSize));
+        sim::adapter().advance_clock_us(10000);
+        QCOMPARE(s.port.pending(), 1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("s.ws");
+        FILE *f = open_file(path, "wb");
+        static uint8_t buffer[kBankSize];
+        Progress p;
+        CartProfile profile;
+        profile.rom_size = 0x80000;
+        TransferRecord record;
+        QCOMPARE(dump_rom(&s.port, f, profile, buffer, p.hooks(), &record), int(kResultSuccess));
+        std::fclose(f);
+        QVERIFY(read_file(path) == rom);
     }
 
     void unwritable_file_is_minus_3()

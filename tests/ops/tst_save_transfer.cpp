@@ -2,6 +2,7 @@
 // settings panel offers with SRAM.
 #include "ops_fixture.h"
 #include "result_codes.h"
+#include "guarded_link.h"
 #include "transfers.h"
 
 #include <QtTest>
@@ -174,7 +175,7 @@ private slots:
     }
 
     // A block the adapter never acknowledges may not be in save memory: the run fails.
-    void lost_ack_is_minus_5_data()
+    void lost_ack_is_retried_data()
     {
         QTest::addColumn<int>("save_size");
         QTest::addColumn<int>("frame");
@@ -182,8 +183,10 @@ private slots:
         QTest::newRow("32 KiB, third block") << 32768 << 5;
         QTest::newRow("8 KiB, third block") << 8192 << 5;
         QTest::newRow("1 Mbit, third block") << 131072 << 5;
+        QTest::newRow("32 KiB, register") << 32768 << 2;
     }
-    void lost_ack_is_minus_5()
+    // The block (or the bank selection) is sent again; save memory ends up exact.
+    void lost_ack_is_retried()
     {
         QFETCH(int, save_size);
         QFETCH(int, frame);
@@ -193,14 +196,37 @@ private slots:
         QVERIFY(s.open());
         QTemporaryDir dir;
         const QString path = dir.filePath("w.sav");
+        const Bytes incoming = random_bytes(std::size_t(save_size), 6);
+        QVERIFY(write_file(path, incoming));
+        FILE *f = open_file(path, "rb");
+        Progress p;
+        TransferRecord record;
+
+        QCOMPARE(write_save(&s.port, f, sram_profile(save_size), p.hooks(), &record), int(kResultSuccess));
+        std::fclose(f);
+        QCOMPARE(record.retries, 1);
+        QVERIFY(file_view_of(save_size, sim::adapter().sram_contents()) == incoming);
+    }
+
+    // An adapter that is gone: the retries run out and the write ends with -5.
+    void adapter_gone_is_minus_5()
+    {
+        const int save_size = 32768;
+        SimSession s;
+        sim::adapter().insert_mask_rom(random_bytes(kRom, 1), uint32_t(save_size));
+        sim::adapter().faults().unplug_after_frames = 4; // after the second block
+        QVERIFY(s.open());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("w.sav");
         QVERIFY(write_file(path, random_bytes(std::size_t(save_size), 6)));
         FILE *f = open_file(path, "rb");
         Progress p;
+        TransferRecord record;
 
-        QCOMPARE(write_save(&s.port, f, sram_profile(save_size), p.hooks()), int(kResultDeviceTransfer));
+        QCOMPARE(write_save(&s.port, f, sram_profile(save_size), p.hooks(), &record), int(kResultDeviceTransfer));
         std::fclose(f);
         QCOMPARE(p.steps, (Steps{qMakePair(0, save_size), qMakePair(128, save_size)}));
-        QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdWriteRam), 3);
+        QCOMPARE(record.retries, kTransferRetries);
     }
 
     void short_input_file_is_minus_3()
@@ -227,21 +253,19 @@ private slots:
         QVERIFY(slice(sram, 255 * 128, 128) == Bytes(128, 0x00));
     }
 
-    void short_read_reply_is_minus_5_data()
+    void short_read_reply_is_retried_data()
     {
         QTest::addColumn<int>("save_size");
         QTest::addColumn<int>("frame");
-        QTest::addColumn<int>("kept");
         // init, register, then 512-byte reads: the fourth read is frame 6.
-        QTest::newRow("32 KiB") << 32768 << 6 << 3 * 512;
+        QTest::newRow("32 KiB") << 32768 << 6;
         // init, then register/read per bank: the second bank's read is frame 5.
-        QTest::newRow("2 Mbit") << 262144 << 5 << kBankSize;
+        QTest::newRow("2 Mbit") << 262144 << 5;
     }
-    void short_read_reply_is_minus_5()
+    void short_read_reply_is_retried()
     {
         QFETCH(int, save_size);
         QFETCH(int, frame);
-        QFETCH(int, kept);
         SimSession s;
         sim::adapter().insert_mask_rom(random_bytes(kRom, 1), uint32_t(save_size));
         const Bytes sram = random_bytes(std::size_t(save_size), 8);
@@ -253,10 +277,32 @@ private slots:
         FILE *f = open_file(path, "wb");
         static uint8_t buffer[kBankSize];
         Progress p;
+        TransferRecord record;
+
+        QCOMPARE(read_save(&s.port, f, sram_profile(save_size), buffer, p.hooks(), &record), int(kResultSuccess));
+        std::fclose(f);
+        QCOMPARE(record.retries, 1);
+        QVERIFY(read_file(path) == file_view_of(save_size, sram));
+    }
+
+    void silent_adapter_read_is_minus_5()
+    {
+        const int save_size = 262144;
+        SimSession s;
+        sim::adapter().insert_mask_rom(random_bytes(kRom, 1), uint32_t(save_size));
+        const Bytes sram = random_bytes(std::size_t(save_size), 8);
+        sim::adapter().load_sram(sram);
+        sim::adapter().faults().unplug_after_frames = 4; // gone after the second bank's register
+        QVERIFY(s.open());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("r.sav");
+        FILE *f = open_file(path, "wb");
+        static uint8_t buffer[kBankSize];
+        Progress p;
 
         QCOMPARE(read_save(&s.port, f, sram_profile(save_size), buffer, p.hooks()), int(kResultDeviceTransfer));
         std::fclose(f);
-        QVERIFY(read_file(path) == slice(file_view_of(save_size, sram), 0, std::size_t(kept)));
+        QVERIFY(read_file(path) == slice(file_view_of(save_size, sram), 0, kBankSize));
     }
 
     void cancel_during_read_keeps_pieces_read()
