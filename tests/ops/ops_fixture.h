@@ -76,6 +76,21 @@ inline Bytes random_bytes(std::size_t n, uint32_t seed)
     return out;
 }
 
+// A ROM image whose footer checksum (the 16-bit sum of every byte but the last two,
+// little-endian in those two) is right, so that a dump of it checks out.
+inline Bytes with_checksum(Bytes rom)
+{
+    const std::size_t n = rom.size();
+    if (n < 2)
+        return rom;
+    uint32_t sum = 0;
+    for (std::size_t i = 0; i + 2 < n; ++i)
+        sum += rom[i];
+    rom[n - 2] = static_cast<uint8_t>(sum);
+    rom[n - 1] = static_cast<uint8_t>(sum >> 8);
+    return rom;
+}
+
 inline bool write_file(const QString &path, const Bytes &bytes)
 {
     FILE *f = std::fopen(path.toLocal8Bit().constData(), "wb");

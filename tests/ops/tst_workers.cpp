@@ -132,7 +132,7 @@ Outcome run_kind(Kind kind, const Options &opt)
     switch (kind) {
     case ReadRom:
     case ReadRam:
-        sim::adapter().insert_mask_rom(random_bytes(0x80000, 40), 32768);
+        sim::adapter().insert_mask_rom(with_checksum(random_bytes(0x80000, 40)), 32768);
         break;
     case WriteRam:
         sim::adapter().insert_mask_rom(random_bytes(0x80000, 40), 32768);
@@ -196,8 +196,9 @@ QString full_progress(Kind kind)
 {
     switch (kind) {
     case ReadRom: return QStringLiteral("progress 524288/524288");
-    case ReadRam:
-    case WriteRam: return QStringLiteral("progress 32768/32768");
+    case ReadRam: return QStringLiteral("progress 32768/32768");
+    // Write and read-back: two phases of 32768 bytes on one bar.
+    case WriteRam: return QStringLiteral("progress 65536/65536");
     case WriteRom: return QStringLiteral("progress 256/256");
     case EraseRom: return QStringLiteral("progress 100/100");
     }
@@ -294,7 +295,7 @@ private slots:
     void cancel_flag_cleared_for_next_run()
     {
         SimSession s;
-        const Bytes rom = random_bytes(0x80000, 50);
+        const Bytes rom = with_checksum(random_bytes(0x80000, 50));
         sim::adapter().insert_mask_rom(rom, 0);
         QTemporaryDir dir;
         ReadFlashThread w;

@@ -475,9 +475,9 @@ void TestWindow::buttons_reach_their_slots_data()
     QTest::addColumn<QStringList>("new_lines");
     QTest::newRow("Cart Info") << "Cart Info" << QStringList{">Error opening device."};
     QTest::newRow("Read ROM") << "Read ROM" << QStringList{"Please set ROM SIZE."};
-    QTest::newRow("Write FLASH") << "Write FLASH" << QStringList{"Can not fount a support flash cart!"};
-    QTest::newRow("Erase FLASH") << "Erase FLASH"
-                                 << QStringList{"Can not fount a flash cart!", ">Error opening device."};
+    // The flash probe's own port does not open: nothing is claimed about the cartridge.
+    QTest::newRow("Write FLASH") << "Write FLASH" << QStringList{">Error opening device."};
+    QTest::newRow("Erase FLASH") << "Erase FLASH" << QStringList{">Error opening device."};
     QTest::newRow("Read RAM") << "Read RAM" << QStringList{"Please set RAM TYPE and RAM SIZE."};
     QTest::newRow("Write RAM") << "Write RAM" << QStringList{"Please set RAM TYPE and RAM SIZE."};
 }
