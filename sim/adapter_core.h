@@ -173,6 +173,7 @@ public:
     int refused = 0;
     int accepted = 0;
     int list_reads = 0;
+    int sleepers = 0;  // RealTime waits in progress (each sleeps without `mu`)
 
 private:
     void handle_frame(const uint8_t *f, int64_t arrival);

@@ -233,9 +233,11 @@ void Core::wait_until(std::unique_lock<std::mutex> &lock, int64_t t)
         return;
     }
     const int64_t wake = t + real_base;
+    ++sleepers;
     lock.unlock();
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::microseconds(wake)));
     lock.lock();
+    --sleepers;
 }
 
 int64_t Core::unplug_cap() const
@@ -806,6 +808,12 @@ int EmulatedAdapter::accepted_frames() const
 {
     Lock lock(core().mu);
     return core().accepted;
+}
+
+int EmulatedAdapter::sleeping_waiters() const
+{
+    Lock lock(core().mu);
+    return core().sleepers;
 }
 
 int EmulatedAdapter::open_handles() const

@@ -96,6 +96,8 @@ public:
     void clear_frame_log();
     int refused_frames() const;
     int open_handles() const;
+    // Threads sleeping out a RealTime wait right now.
+    int sleeping_waiters() const;
     int device_list_reads() const;
     uint8_t bank_register(int index) const;   // 0..3 for 0xC0 .. 0xC3
     std::vector<uint8_t> rom_contents() const;  // ROM or flash array, file order

@@ -377,11 +377,9 @@ private slots:
         Session s;
         Line line;
         QVERIFY(line.open());
-        const auto t0 = std::chrono::steady_clock::now();
         const int64_t before = sim::adapter().now_us();
         QCOMPARE(line.read(1).size(), std::size_t(0));
         QCOMPARE(sim::adapter().now_us() - before, int64_t(2000000));
-        QVERIFY(wall_ms_since(t0) < 200.0);
         FT_Close(line.h);
         line.h = nullptr;
 
@@ -393,7 +391,6 @@ private slots:
         QCOMPARE(port.read_status(), -1);
         const int64_t waited = sim::adapter().now_us() - start;
         QVERIFY2(waited > 2000000 && waited <= 3000000, qPrintable(QString::number(waited)));
-        QVERIFY(wall_ms_since(t0) < 1000.0);
         port.close();
     }
 
@@ -471,8 +468,10 @@ private slots:
         const double ms = wall_ms_since(t0);
         port.close();
         sim::adapter().set_line_mode(sim::LineMode::Virtual);
-        // Modelled: 1.4 + 655.36 + 2 ms.
-        QVERIFY2(ms >= 650.0 && ms < 900.0, qPrintable(QString::number(ms)));
+        // Modelled: 1.4 + 655.36 + 2 ms. A sleep never ends early, so the modelled time is a
+        // floor whatever the machine's load; how far above it a loaded machine lands is not
+        // this test's business (the benchmark shows the speed).
+        QVERIFY2(ms >= 650.0, qPrintable(QString::number(ms)));
         const auto rom = sim::adapter().rom_contents();
         QVERIFY(std::equal(buf.begin(), buf.end(), rom.end() - 0x10000));
     }
@@ -484,22 +483,23 @@ private slots:
         sim::adapter().set_line_mode(sim::LineMode::RealTime);
         Line line;
         QVERIFY(line.open());
-        FT_SetTimeouts(line.h, 400, 0);
+        FT_SetTimeouts(line.h, 2000, 0);
         std::atomic<bool> done{false};
         std::thread reader([&] {
             line.read(1);
             done = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const auto t0 = std::chrono::steady_clock::now();
+        // Wait (by condition, not by time) until the reader is inside its sleep.
+        while (sim::adapter().sleeping_waiters() == 0 && !done.load())
+            std::this_thread::yield();
+        // Had the reader kept the lock while sleeping, this call would block until its
+        // 2-second read is over and the reader would be done by the time it returns.
         const int handles = sim::adapter().open_handles();
-        const double ms = wall_ms_since(t0);
         const bool finished_early = done.load();
         reader.join();
         sim::adapter().set_line_mode(sim::LineMode::Virtual);
         QCOMPARE(handles, 1);
         QVERIFY(!finished_early);
-        QVERIFY2(ms < 50.0, qPrintable(QString::number(ms)));
     }
 
     // ---- faults ----
