@@ -16,12 +16,15 @@
 #include "emulated_adapter.h"
 #include "frame.h"
 #include "port_clock.h"
+#include "dump_digest.h"
 #include "result_codes.h"
+#include "run_report.h"
 #include "transfer_hooks.h"
 #include "transfers.h"
 #include "usb_port.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +37,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <QString>
+#include <QStringList>
 
 namespace {
 
@@ -53,6 +59,8 @@ constexpr int64_t kProgramUsPerByte = 10;
 // Targets.
 constexpr double kDumpTargetMiBs = 200.0;
 constexpr double kRatioTarget = 1.01;
+constexpr double kReportTargetPercent = 0.5;
+constexpr double kReportDumpTargetMiBs = 100.0; // a dump with hashes, footer, mirroring and list check
 constexpr double kCpuShareTarget = 3.0; // percent of one core
 
 // A flash chip no model row knows, with the full 16 MiB of bank space (the largest
@@ -62,7 +70,7 @@ constexpr uint32_t kWideFlashCapacity = 16 * kMiB;
 // The 32 Mbit chip of the model table, for the half-erased image.
 const uint8_t k32MbitFlashId[4] = {0x20, 0x20, 0x56, 0x56};
 
-enum class Kind { Dump, ProgramRandom, ProgramHalfErased, SaveRead, SaveWrite };
+enum class Kind { Dump, DumpReport, ProgramRandom, ProgramHalfErased, ProgramVerify, SaveRead, SaveWrite };
 
 struct Workload {
     Kind kind;
@@ -73,16 +81,35 @@ struct Workload {
 
 const Workload kWorkloads[] = {
     {Kind::Dump, "ROM dump", 16 * kMiB, 512 * kKiB},
+    {Kind::DumpReport, "ROM dump with report", 16 * kMiB, 512 * kKiB},
     {Kind::ProgramRandom, "Flash program, random data", 16 * kMiB, 256 * kKiB},
     {Kind::ProgramHalfErased, "Flash program, half 0xFF", 4 * kMiB, 512 * kKiB},
+    {Kind::ProgramVerify, "Flash program + verify, half 0xFF", 4 * kMiB, 512 * kKiB},
     {Kind::SaveRead, "Save read", 512 * kKiB, 512 * kKiB},
     {Kind::SaveWrite, "Save write", 512 * kKiB, 512 * kKiB},
 };
 
-bool is_program(Kind k) { return k == Kind::ProgramRandom || k == Kind::ProgramHalfErased; }
+bool is_program(Kind k)
+{
+    return k == Kind::ProgramRandom || k == Kind::ProgramHalfErased || k == Kind::ProgramVerify;
+}
+bool is_dump(Kind k) { return k == Kind::Dump || k == Kind::DumpReport; }
 bool reads_file(Kind k) { return is_program(k) || k == Kind::SaveWrite; }
 
 // ---- data -----------------------------------------------------------------------
+
+std::string g_dat_dir; // a known-dump list the report is checked against
+
+// The footer checksum right, so the report's verdict is "OK".
+Bytes with_checksum(Bytes rom)
+{
+    uint32_t sum = 0;
+    for (std::size_t i = 0; i + 2 < rom.size(); ++i)
+        sum += rom[i];
+    rom[rom.size() - 2] = static_cast<uint8_t>(sum);
+    rom[rom.size() - 1] = static_cast<uint8_t>(sum >> 8);
+    return rom;
+}
 
 Bytes random_bytes(std::size_t n, uint32_t seed)
 {
@@ -120,8 +147,10 @@ Bytes workload_data(Kind kind, int32_t size)
     const std::size_t n = std::size_t(size);
     switch (kind) {
     case Kind::Dump: return random_bytes(n, 1);
+    case Kind::DumpReport: return with_checksum(random_bytes(n, 1));
     case Kind::ProgramRandom: return random_image(n, 2);
-    case Kind::ProgramHalfErased: return half_erased_image(n, 3);
+    case Kind::ProgramHalfErased:
+    case Kind::ProgramVerify: return half_erased_image(n, 3);
     case Kind::SaveRead: return random_bytes(n, 4);
     case Kind::SaveWrite: return random_bytes(n, 5);
     }
@@ -237,9 +266,11 @@ void prepare_adapter(Kind kind, int32_t size, const Bytes &data)
     reset_device_key_for_tests();
     set_port_clock(&sim::virtual_seconds);
     switch (kind) {
-    case Kind::Dump: a.insert_mask_rom(data, 0); break;
+    case Kind::Dump:
+    case Kind::DumpReport: a.insert_mask_rom(data, 0); break;
     case Kind::ProgramRandom: a.insert_flash_with_id(kWideFlashId, kWideFlashCapacity, 0); break;
-    case Kind::ProgramHalfErased: a.insert_flash(*sim::find_flash_chip(k32MbitFlashId), 0); break;
+    case Kind::ProgramHalfErased:
+    case Kind::ProgramVerify: a.insert_flash(*sim::find_flash_chip(k32MbitFlashId), 0); break;
     case Kind::SaveRead:
         a.insert_mask_rom(Bytes(kBankSize, 0x00), uint32_t(size));
         a.load_sram(data);
@@ -261,8 +292,20 @@ int call_transfer(Kind kind, AbstractPort *port, FILE *file, int32_t size, const
     profile.save_type = kSaveSram;
     switch (kind) {
     case Kind::Dump: return dump_rom(port, file, profile, g_buffer, hooks);
+    case Kind::DumpReport: {
+        // The whole of what the window's dump does after the transfer: hashes, footer,
+        // mirroring, the known-dump lists and the report lines.
+        DumpDigest digest;
+        TransferRecord record;
+        record.digest = &digest;
+        const int code = dump_rom(port, file, profile, g_buffer, hooks, &record);
+        QStringList lines;
+        return finish_read_report(code, true, digest, record, 1, QStringList{QString::fromStdString(g_dat_dir)},
+                                  &lines);
+    }
     case Kind::ProgramRandom:
     case Kind::ProgramHalfErased: return program_flash(port, file, flash_capacity(kind), false, hooks);
+    case Kind::ProgramVerify: return program_flash(port, file, flash_capacity(kind), false, hooks, nullptr, true);
     case Kind::SaveRead: return read_save(port, file, profile, g_buffer, hooks);
     case Kind::SaveWrite: return write_save(port, file, profile, hooks);
     }
@@ -273,9 +316,11 @@ bool verify(Kind kind, int32_t size, const Bytes &data, const std::string &out_p
 {
     const std::size_t n = std::size_t(size);
     switch (kind) {
-    case Kind::Dump: return read_file(out_path) == data;
+    case Kind::Dump:
+    case Kind::DumpReport: return read_file(out_path) == data;
     case Kind::ProgramRandom:
-    case Kind::ProgramHalfErased: {
+    case Kind::ProgramHalfErased:
+    case Kind::ProgramVerify: {
         const Bytes rom = sim::adapter().rom_contents();
         return rom.size() >= n && std::equal(data.begin(), data.end(), rom.end() - long(n));
     }
@@ -412,8 +457,12 @@ void run_instant(Row &row, const Files &files)
         ++row.instant_runs;
         row.all_verified = row.all_verified && s.verified;
         row.model_matches_clock = row.model_matches_clock && s.model_us == s.clock_us;
-        row.max_allocs_ours = std::max(row.max_allocs_ours, s.allocs_ours);
-        row.max_allocs_driver = std::max(row.max_allocs_driver, s.allocs_driver);
+        // The first run pays for one-time set-up in the libraries (libcrypto loads its
+        // providers on first use); allocations are counted from the second run on.
+        if (i > 0) {
+            row.max_allocs_ours = std::max(row.max_allocs_ours, s.allocs_ours);
+            row.max_allocs_driver = std::max(row.max_allocs_driver, s.allocs_driver);
+        }
         if (i == 0 || s.wall_s < row.instant.wall_s)
             row.instant = s;
     }
@@ -463,6 +512,43 @@ std::string load_average()
     return buf;
 }
 
+const Row *row_of(const std::vector<Row> &rows, Kind kind)
+{
+    for (const Row &r : rows) {
+        if (r.w->kind == kind)
+            return &r;
+    }
+    return nullptr;
+}
+
+// What the report and the read-back cost on top of the transfers they follow.
+void print_comparisons(const std::vector<Row> &rows)
+{
+    const Row *dump = row_of(rows, Kind::Dump), *reported = row_of(rows, Kind::DumpReport);
+    if (dump && reported && dump->realtime_done && reported->realtime_done) {
+        // Both runs have the same line minimum, so their ratios to it compare the wall times.
+        const double plain = dump->realtime.wall_s / (double(dump->realtime.model_us) * 1e-6);
+        const double with = reported->realtime.wall_s / (double(reported->realtime.model_us) * 1e-6);
+        const double extra = (with / plain - 1.0) * 100.0;
+        std::printf("\nReport on a real-time dump: %+.3f %% wall time (target <= %.1f %%)%s\n", extra,
+                    kReportTargetPercent, extra <= kReportTargetPercent ? "" : " MISSED");
+    }
+    const Row *program = row_of(rows, Kind::ProgramHalfErased), *verified = row_of(rows, Kind::ProgramVerify);
+    if (dump && program && verified && dump->instant_done && program->instant_done && verified->instant_done) {
+        // Line time of the same 4 MiB on the adapter's clock: programming plus a dump of that size
+        // (the dump's time scales with its banks).
+        const double dump_part = double(dump->instant.clock_us) * double(verified->w->instant_bytes) /
+                                 double(dump->w->instant_bytes);
+        const double budget = double(program->instant.clock_us) + dump_part;
+        const double ratio = double(verified->instant.clock_us) / budget;
+        std::printf("Program + verify of %s on the line model: %.3f s against program %.3f s + dump %.3f s = "
+                    "%.4f (target <= %.2f)%s\n",
+                    size_text(verified->w->instant_bytes).c_str(), double(verified->instant.clock_us) * 1e-6,
+                    double(program->instant.clock_us) * 1e-6, dump_part * 1e-6, ratio, kRatioTarget,
+                    ratio <= kRatioTarget ? "" : " MISSED");
+    }
+}
+
 void print_table(const std::vector<Row> &rows, const std::string &load_start, const std::string &load_end)
 {
     std::printf("Machine: %ld cores online, %s; load average (1/5/15 min) %s at start, %s at end.\n",
@@ -495,6 +581,8 @@ void print_table(const std::vector<Row> &rows, const std::string &load_start, co
             std::snprintf(instant[3], sizeof instant[3], "%llu in %d blocks / %.0f per block",
                           static_cast<unsigned long long>(r.max_allocs_ours), s.blocks,
                           double(r.max_allocs_driver) / blocks);
+            if (r.w->kind == Kind::DumpReport && whole_rate < kReportDumpTargetMiBs)
+                miss(format("dump with its report %.0f MiB/s for the whole process", whole_rate));
             if (r.w->kind == Kind::Dump && ours_rate < kDumpTargetMiBs)
                 miss(format("Quorin-side dump rate %.0f MiB/s", ours_rate));
             if (r.w->kind == Kind::Dump && whole_rate < kDumpTargetMiBs)
@@ -530,6 +618,7 @@ void print_table(const std::vector<Row> &rows, const std::string &load_start, co
                     instant[2], instant[3], realtime[0], realtime[1], realtime[2], realtime[3], realtime[4],
                     misses.empty() ? "none" : misses.c_str());
     }
+    print_comparisons(rows);
     std::fflush(stdout);
 }
 
@@ -572,6 +661,19 @@ int main(int argc, char **argv)
         return 2;
     }
     const Files files{dir};
+    g_dat_dir = std::string(dir) + "/dat";
+    mkdir(g_dat_dir.c_str(), 0700);
+    {
+        const std::string dat = g_dat_dir + "/bench.dat";
+        FILE *f = std::fopen(dat.c_str(), "w");
+        if (f) {
+            std::fputs("<?xml version=\"1.0\"?>\n<datafile><header><name>bench</name></header>\n"
+                       "<game name=\"Other\"><rom name=\"o.ws\" size=\"524288\" crc=\"12345678\"/></game>\n"
+                       "</datafile>\n",
+                       f);
+            std::fclose(f);
+        }
+    }
 
     const std::string load_start = load_average();
     std::vector<Row> rows;
@@ -594,6 +696,8 @@ int main(int argc, char **argv)
 
     std::remove(files.in().c_str());
     std::remove(files.out().c_str());
+    std::remove((g_dat_dir + "/bench.dat").c_str());
+    rmdir(g_dat_dir.c_str());
     rmdir(dir);
 
     print_table(rows, load_start, load_end);

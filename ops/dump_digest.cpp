@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <openssl/evp.h>
 #include <zlib.h>
 
 namespace {
@@ -12,16 +13,12 @@ constexpr qint64 kMinRomUnit = 0x10000;
 constexpr qint64 kMinSaveUnit = 0x800;
 constexpr std::size_t kFileChunk = 1 << 20;
 
-// QCryptographicHash takes an int length; feed larger chunks in slices.
-void add_to_hash(QCryptographicHash &h, const uint8_t *data, std::size_t n)
+QByteArray hex_digest(EVP_MD_CTX *ctx)
 {
-    constexpr std::size_t kSlice = std::size_t(1) << 30;
-    while (n > 0) {
-        const std::size_t part = std::min(n, kSlice);
-        h.addData(reinterpret_cast<const char *>(data), int(part));
-        data += part;
-        n -= part;
-    }
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(ctx, out, &n);
+    return QByteArray(reinterpret_cast<const char *>(out), int(n)).toHex();
 }
 }
 
@@ -53,86 +50,41 @@ int find_uniform_byte(const uint8_t *data, qint64 size)
     return data[0];
 }
 
-DumpDigest::DumpDigest()
-    : md5_(QCryptographicHash::Md5), sha1_(QCryptographicHash::Sha1), sha256_(QCryptographicHash::Sha256)
-{
-}
+DumpDigest::DumpDigest() : md5_(EVP_MD_CTX_new()), sha1_(EVP_MD_CTX_new()), sha256_(EVP_MD_CTX_new()) {}
 
 DumpDigest::~DumpDigest()
 {
-    if (!helper_.joinable())
-        return;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_one();
-    helper_.join();
-}
-
-void DumpDigest::run_helper()
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stop_ || published_ > hashed_; });
-        if (published_ == hashed_) // woken to stop with nothing left
-            return;
-        const uint8_t *from = base_ + hashed_;
-        const std::size_t n = published_ - hashed_;
-        // The producer neither moves nor rewrites bytes below published_ while hashed_ < published_.
-        lock.unlock();
-        add_to_hash(sha256_, from, n);
-        lock.lock();
-        hashed_ += n;
-        if (hashed_ == published_)
-            idle_.notify_all();
-    }
-}
-
-void DumpDigest::wait_helper_idle(std::unique_lock<std::mutex> &lock)
-{
-    idle_.wait(lock, [this] { return hashed_ == published_; });
+    EVP_MD_CTX_free(md5_);
+    EVP_MD_CTX_free(sha1_);
+    EVP_MD_CTX_free(sha256_);
 }
 
 void DumpDigest::start(DumpKind kind, qint64 expected_size)
 {
-    if (!helper_.joinable())
-        helper_ = std::thread(&DumpDigest::run_helper, this);
-    std::unique_lock<std::mutex> lock(mutex_);
-    wait_helper_idle(lock); // a digest abandoned before finish() may still be hashing
     kind_ = kind;
     bytes_.clear();
     if (expected_size > 0)
         bytes_.reserve(std::size_t(expected_size));
-    base_ = bytes_.data();
-    published_ = 0;
-    hashed_ = 0;
     crc_ = uint32_t(::crc32_z(0L, Z_NULL, 0));
-    md5_.reset();
-    sha1_.reset();
-    sha256_.reset();
+    sum_ = 0;
+    EVP_DigestInit_ex(md5_, EVP_md5(), nullptr);
+    EVP_DigestInit_ex(sha1_, EVP_sha1(), nullptr);
+    EVP_DigestInit_ex(sha256_, EVP_sha256(), nullptr);
 }
 
 void DumpDigest::add(const uint8_t *data, std::size_t n)
 {
     if (n == 0)
         return;
-    if (bytes_.size() + n > bytes_.capacity()) {
-        // More than announced: the copy has to move, so let the helper finish reading it first.
-        std::unique_lock<std::mutex> lock(mutex_);
-        wait_helper_idle(lock);
-        bytes_.reserve(std::max(bytes_.size() + n, bytes_.capacity() * 2));
-        base_ = bytes_.data();
-    }
     bytes_.insert(bytes_.end(), data, data + n);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        published_ = bytes_.size();
-    }
-    wake_.notify_one();
     crc_ = uint32_t(::crc32_z(crc_, data, n));
-    add_to_hash(md5_, data, n);
-    add_to_hash(sha1_, data, n);
+    uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += data[i];
+    sum_ += sum;
+    EVP_DigestUpdate(md5_, data, n);
+    EVP_DigestUpdate(sha1_, data, n);
+    EVP_DigestUpdate(sha256_, data, n);
 }
 
 DumpFacts DumpDigest::finish()
@@ -141,13 +93,9 @@ DumpFacts DumpDigest::finish()
     f.kind = kind_;
     f.size = qint64(bytes_.size());
     f.crc32 = crc_;
-    f.md5 = md5_.result().toHex();
-    f.sha1 = sha1_.result().toHex();
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wait_helper_idle(lock);
-        f.sha256 = sha256_.result().toHex();
-    }
+    f.md5 = hex_digest(md5_);
+    f.sha1 = hex_digest(sha1_);
+    f.sha256 = hex_digest(sha256_);
 
     const uint8_t *data = bytes_.data();
     f.uniform_byte = find_uniform_byte(data, f.size);
@@ -162,7 +110,9 @@ DumpFacts DumpDigest::finish()
         const qint64 covered = f.mirror_unit != 0 ? f.mirror_unit : f.size;
         const uint8_t *unit_footer = data + covered - qint64(kRomFooterSize);
         f.checksum_stored = decode_rom_footer(unit_footer).checksum;
-        f.checksum_computed = rom_checksum(data, std::size_t(covered));
+        // The running sum covers the whole dump; only a mirrored one needs its unit summed.
+        f.checksum_computed = f.mirror_unit != 0 ? rom_checksum(data, std::size_t(covered))
+                                                 : uint16_t(sum_ - data[f.size - 2] - data[f.size - 1]);
         f.checksum_ok = f.checksum_stored == f.checksum_computed;
     }
     return f;

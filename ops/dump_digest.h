@@ -4,14 +4,12 @@
 #include "rom_footer.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QString>
 #include <cstddef>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+struct evp_md_ctx_st; // libcrypto's EVP_MD_CTX, kept out of this header
 
 enum class DumpKind { Rom, Save };
 
@@ -31,8 +29,8 @@ struct DumpFacts {
 };
 
 // Feeds the banks of one dump as they arrive; finish() gives the facts. Reusable: start() again.
-// SHA-256 is the slowest hash by far, so a helper thread runs it over the kept copy just behind
-// add(), while add() itself does the copy, CRC32, MD5 and SHA-1.
+// The hashes come from libcrypto, whose SHA-1 and SHA-256 use the processor's SHA instructions
+// where it has them: a 16 MiB dump is hashed in a few tens of milliseconds on one core.
 class DumpDigest
 {
 public:
@@ -46,25 +44,13 @@ public:
     DumpFacts finish();
 
 private:
-    void run_helper();
-    void wait_helper_idle(std::unique_lock<std::mutex> &lock);
-
     DumpKind kind_ = DumpKind::Rom;
     std::vector<uint8_t> bytes_;
     uint32_t crc_ = 0;
-    QCryptographicHash md5_;
-    QCryptographicHash sha1_;
-    QCryptographicHash sha256_; // the helper's alone between start() and finish()
-
-    // Shared with the helper under mutex_: bytes_[hashed_, published_) are waiting for SHA-256.
-    std::mutex mutex_;
-    std::condition_variable wake_; // more bytes published, or stop
-    std::condition_variable idle_; // the helper caught up
-    const uint8_t *base_ = nullptr; // bytes_.data() as the helper may read it
-    std::size_t published_ = 0;
-    std::size_t hashed_ = 0;
-    bool stop_ = false;
-    std::thread helper_;
+    uint32_t sum_ = 0; // of every byte so far, for the footer checksum
+    evp_md_ctx_st *md5_;
+    evp_md_ctx_st *sha1_;
+    evp_md_ctx_st *sha256_;
 };
 
 // The smallest power-of-two unit >= min_unit and < size whose repetition gives all of data; 0 if none.
