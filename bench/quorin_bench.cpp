@@ -93,7 +93,6 @@ bool is_program(Kind k)
 {
     return k == Kind::ProgramRandom || k == Kind::ProgramHalfErased || k == Kind::ProgramVerify;
 }
-bool is_dump(Kind k) { return k == Kind::Dump || k == Kind::DumpReport; }
 bool reads_file(Kind k) { return is_program(k) || k == Kind::SaveWrite; }
 
 // ---- data -----------------------------------------------------------------------
