@@ -71,14 +71,16 @@ struct Scenario {
         return nullptr;
     }
 
-    // What the slot writes when it starts the worker.
-    QStringList start_lines() const
+    // What the slot writes when it starts the worker (`backup`: the path Write RAM printed).
+    QStringList start_lines(const QString &backup) const
     {
         switch (op) {
         case kDump: return {"Reading data from ROM to file:", path};
         case kSaveRead: return {"Reading data from RAM to file:", path};
-        case kSaveWrite: return {"Writing data to RAM from file:", path, QStringLiteral("Save size: %1B").arg(save_size)};
-        case kProgram: return {"Write flash from file:", path};
+        case kSaveWrite:
+            return {"Writing data to RAM from file:", path, QStringLiteral("Save size: %1B").arg(save_size),
+                    "Backing up the save memory first to:", backup};
+        case kProgram: return {"Write flash from file:", path, image_checksum_ok_line(rom)};
         case kErase: return {"Erasing flash cartridge, please wait......"};
         }
         return {};
@@ -144,36 +146,50 @@ void TestE2eFaults::faultMidOperation_data()
     QTest::addColumn<qint64>("bytes");    // for unplug_bytes
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("kept");        // bytes the output file keeps (reads), -1 not checked
-    QTest::addColumn<int>("sent");        // blocks that reached the cartridge (writes), -1 not checked
+    QTest::addColumn<int>("sent");        // block frames sent (writes), -1 not checked
+    QTest::addColumn<int>("retries");     // failed steps recovered and repeated, as the report says
 
     const QString to_device = QStringLiteral(">Error sending data to device.");
+    const QString success = QStringLiteral(">Success!");
+    // A step that keeps failing is tried again kTransferRetries (3) times before the run ends.
+    const int gave_up = 3;
     // Acknowledgements before the dump's second bank: cart init and one bank register write.
     const qint64 into_second_bank = 1 + 1 + kBank + 1 + 30000;
 
+    // A cut-off line fails every retry at once; what came before stays in the file.
     QTest::newRow("dump: unplugged in the second bank")
-        << kDump << 0 << "unplug_bytes" << 0 << 0 << into_second_bank << to_device << kBank << -1;
+        << kDump << 0 << "unplug_bytes" << 0 << 0 << into_second_bank << to_device << kBank << -1 << gave_up;
+    // One failed step is recovered and repeated: the run ends byte-exact.
     QTest::newRow("dump: third bank comes back short")
-        << kDump << 0 << "short" << int(kCmdReadRom) << 3 << qint64(0) << to_device << 2 * kBank << -1;
+        << kDump << 0 << "short" << int(kCmdReadRom) << 3 << qint64(0) << success << kRomSize << -1 << 1;
     QTest::newRow("dump: cart init never acknowledged")
-        << kDump << 0 << "lost_ack" << int(kCmdCartInit) << 1 << qint64(0) << ">Success!" << kRomSize << -1;
+        << kDump << 0 << "lost_ack" << int(kCmdCartInit) << 1 << qint64(0) << success << kRomSize << -1 << 1;
+    QTest::newRow("dump: cart init acknowledged late")
+        << kDump << 0 << "late" << int(kCmdCartInit) << 1 << qint64(0) << success << kRomSize << -1 << 1;
+    QTest::newRow("dump: a bank register acknowledged late")
+        << kDump << 0 << "late" << int(kCmdWriteRegister) << 4 << qint64(0) << success << kRomSize << -1 << 1;
 
     QTest::newRow("save read 1 Mbit: unplugged in the second bank")
-        << kSaveRead << 131072 << "unplug_bytes" << 0 << 0 << into_second_bank << to_device << kBank << -1;
+        << kSaveRead << 131072 << "unplug_bytes" << 0 << 0 << into_second_bank << to_device << kBank << -1 << gave_up;
     QTest::newRow("save read 32 KiB: tenth piece comes back short")
-        << kSaveRead << 32768 << "short" << int(kCmdReadRam) << 10 << qint64(0) << to_device << 9 * 512 << -1;
+        << kSaveRead << 32768 << "short" << int(kCmdReadRam) << 10 << qint64(0) << success << 32768 << -1 << 1;
 
+    // A block whose ack was lost was carried out; sending it once more writes the same bytes.
     QTest::newRow("save write: fifth block never acknowledged")
-        << kSaveWrite << 32768 << "lost_ack" << int(kCmdWriteRam) << 5 << qint64(0) << to_device << -1 << 5;
+        << kSaveWrite << 32768 << "lost_ack" << int(kCmdWriteRam) << 5 << qint64(0) << success << -1 << 256 + 1 << 1;
     QTest::newRow("save write 1 Mbit: unplugged after 20 blocks")
-        << kSaveWrite << 131072 << "unplug_frame" << int(kCmdWriteRam) << 20 << qint64(0) << to_device << -1 << 20;
+        << kSaveWrite << 131072 << "unplug_frame" << int(kCmdWriteRam) << 20 << qint64(0) << to_device << -1 << 20
+        << gave_up;
 
     QTest::newRow("program: third block never acknowledged")
-        << kProgram << 0 << "lost_ack" << int(kCmdProgramBlock) << 3 << qint64(0) << to_device << -1 << 3;
+        << kProgram << 0 << "lost_ack" << int(kCmdProgramBlock) << 3 << qint64(0) << success << -1
+        << kRomSize / kBlockSize + 1 << 1;
     QTest::newRow("program: unplugged after ten blocks")
-        << kProgram << 0 << "unplug_frame" << int(kCmdProgramBlock) << 10 << qint64(0) << to_device << -1 << 10;
+        << kProgram << 0 << "unplug_frame" << int(kCmdProgramBlock) << 10 << qint64(0) << to_device << -1 << 10
+        << gave_up;
 
     QTest::newRow("erase: never reports completion")
-        << kErase << 0 << "endless_erase" << 0 << 0 << qint64(0) << ">Timeout!" << -1 << -1;
+        << kErase << 0 << "endless_erase" << 0 << 0 << qint64(0) << ">Timeout!" << -1 << -1 << 0;
 }
 
 void TestE2eFaults::faultMidOperation()
@@ -187,6 +203,7 @@ void TestE2eFaults::faultMidOperation()
     QFETCH(QString, message);
     QFETCH(int, kept);
     QFETCH(int, sent);
+    QFETCH(int, retries);
 
     QTemporaryDir dir;
     const Scenario sc = make_scenario(op, save_size, dir.path());
@@ -214,13 +231,26 @@ void TestE2eFaults::faultMidOperation()
         f.short_reply_at_frame = frame;
     else if (fault == QLatin1String("lost_ack"))
         f.drop_ack_at_frame = frame;
+    else if (fault == QLatin1String("late"))
+        f.late_byte_at_frame = frame;
     else if (fault == QLatin1String("endless_erase"))
         f.endless_erase = true;
     s.mark();
 
     QVERIFY2(sc.run(s), "the operation did not end");
 
-    QCOMPARE(s.appended(), lines(sc.start_lines()) + lines_then_separator({message}));
+    const QString backup = op == kSaveWrite ? backup_path_in(s.appended()) : QString();
+    if (op == kSaveWrite)
+        QVERIFY(!backup.isEmpty());
+    const QStringList report = s.last_report();
+    if (op == kErase) {
+        QCOMPARE(s.appended(), lines(sc.start_lines(backup)) + lines_then_separator({message}));
+    } else {
+        // The report (if any) is one entry right before the result line.
+        QCOMPARE(s.appended(), lines(sc.start_lines(backup)) + (report.isEmpty() ? QString() : lines(report)) +
+                                   lines_then_separator({message}));
+        QCOMPARE(reported_retries(report), retries);
+    }
     QCOMPARE(s.log.results.size(), 1);
     QCOMPARE(sim::adapter().open_handles(), 0);
     if (!sc.path.isEmpty())
@@ -236,6 +266,14 @@ void TestE2eFaults::faultMidOperation()
         const auto log = sim::adapter().frame_log();
         QCOMPARE(count_frames(log, op == kSaveWrite ? kCmdWriteRam : kCmdProgramBlock), sent);
     }
+    // Success always means the cartridge holds the file.
+    if (message == QLatin1String(">Success!") && op == kSaveWrite)
+        QVERIFY(sram_in_file_order(sim::adapter().sram_contents()) == sc.file);
+    if (message == QLatin1String(">Success!") && op == kProgram)
+        QVERIFY(sim::adapter().rom_contents() == sc.rom);
+    // A write that failed leaves its backup: what the save memory held before.
+    if (op == kSaveWrite)
+        QVERIFY(read_file(backup) == sram_in_file_order(sc.sram));
 
     // The window is usable again: the same operation on a healthy adapter goes through.
     sim::adapter().replug();
@@ -243,6 +281,8 @@ void TestE2eFaults::faultMidOperation()
     sc.set_up_cart(s);
     QVERIFY(sc.run(s));
     QCOMPARE(s.log.results.last(), 1);
+    if (op == kDump)
+        QVERIFY(read_file(sc.path) == sc.rom);
 }
 
 QTEST_MAIN(TestE2eFaults)

@@ -15,6 +15,8 @@ const QString kWriting = QStringLiteral("Write flash from file:");
 const QString kNoFlash = QStringLiteral("Can not fount a flash cart!");
 const QString kNotSupported = QStringLiteral("Can not fount a support flash cart!");
 const QString kNotEmpty = QStringLiteral("Flash cartridge is not empty,Please erase first!");
+const QString kVerified = QStringLiteral("Verified: read back and compared, every byte matches.");
+const QString kNoDevice = QStringLiteral(">Error opening device.");
 
 constexpr int kChipOtherC2 = -1; // a Macronix chip with a device code the table does not list
 constexpr int kChipUnknown = -2; // a chip of no known maker
@@ -37,6 +39,7 @@ Bytes homebrew_image(uint32_t seed)
 {
     Bytes image = make_rom(0x80000, seed, 0x00, 0x01, 0x02, 0x00);
     std::fill(image.begin() + kBank, image.begin() + 2 * kBank, uint8_t(0xFF));
+    set_stored_checksum(image, rom_checksum(image));
     return image;
 }
 
@@ -91,7 +94,11 @@ private slots:
     void cancelDuringProgramming();
     void writeOpensTheChosenNameUnchanged();
     void writeDialogCancelled();
-    void eraseWithoutAdapter();
+    void withoutAdapter_data();
+    void withoutAdapter();
+    void probeGetsNoAnswer_data();
+    void probeGetsNoAnswer();
+    void verificationFails();
 };
 
 void TestE2eFlash::eraseThenProgram_data()
@@ -142,7 +149,7 @@ void TestE2eFlash::eraseThenProgram()
         FileDialogAnswerer answers({path});
         QTest::mouseClick(Access::write_flash_button(*s.gui), Qt::LeftButton);
         QVERIFY(s.busy());
-        QCOMPARE(s.appended(), lines({kWriting, path}));
+        QCOMPARE(s.appended(), lines({kWriting, path, image_checksum_ok_line(image)}));
         QVERIFY(s.wait_result(2));
         QCOMPARE(answers.dialogs().size(), std::size_t(1));
         const SeenFileDialog &d = answers.dialogs()[0];
@@ -154,13 +161,27 @@ void TestE2eFlash::eraseThenProgram()
         QCOMPARE(d.parent, static_cast<QWidget *>(s.gui.get()));
         QVERIFY(answers.other_popups().isEmpty());
     }
-    QCOMPARE(s.appended(), lines({kWriting, path}) + lines_then_separator({">Success!"}));
+    const QStringList report = s.last_report();
+    QCOMPARE(s.appended(), lines({kWriting, path, image_checksum_ok_line(image)}) + lines(report) +
+                               lines_then_separator({">Success!"}));
+    QVERIFY(report.contains(kVerified));
+    QCOMPARE(reported_retries(report), -1);
     QCOMPARE(s.log.results, (QList<int>{1, 1}));
     QVERIFY(flash_holds(image));
     const auto log = sim::adapter().frame_log();
     QCOMPARE(count_frames(log, alt ? kCmdProgramBlockAlt : kCmdProgramBlock), blocks_to_send(image));
     QCOMPARE(count_frames(log, alt ? kCmdProgramBlock : kCmdProgramBlockAlt), 0);
-    QCOMPARE(s.log.progress.first(), qMakePair(0, 0x80000));
+    // The read-back: every bank of the image once through the ROM window, after the last block.
+    QCOMPARE(count_frames(log, kCmdReadRom), 1 + 8); // the probe's tail read, then eight banks
+    QVERIFY(register_writes(log, kRegRomBank0) == (std::vector<int>{0, 248, 249, 250, 251, 252, 253, 254, 255}));
+    int last_block = 0;
+    for (std::size_t i = 0; i < log.size(); ++i)
+        if (log[i].command == kCmdProgramBlock || log[i].command == kCmdProgramBlockAlt)
+            last_block = int(i);
+    QCOMPARE(count_frames(std::vector<sim::FrameRecord>(log.begin() + last_block, log.end()), kCmdReadRom), 8);
+    // Both phases on one bar: programming over the first half, the read-back over the second.
+    QCOMPARE(s.log.progress.first(), qMakePair(0, 2 * 0x80000));
+    QVERIFY(s.log.progress.contains(qMakePair(2 * 0x80000, 2 * 0x80000)));
     QCOMPARE(s.log.progress.last(), qMakePair(256, 256));
     QCOMPARE(Access::last_dir(*s.gui), dir.path());
     QVERIFY(s.idle());
@@ -274,7 +295,9 @@ void TestE2eFlash::oversizeImage()
     QTest::mouseClick(Access::write_flash_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.wait_result());
 
-    QCOMPARE(s.appended(), lines({kWriting, path}) + lines_then_separator({">Error opening file."}));
+    QCOMPARE(s.appended(), lines({kWriting, path, image_checksum_ok_line(make_rom(0x100000, 45, 0, 1, 3, 0))}) +
+                               lines_then_separator({">Error opening file."}));
+    QVERIFY(s.log.reports.isEmpty());
     QCOMPARE(program_frames(), 0);
     QVERIFY(all_erased(sim::adapter().rom_contents()));
     QVERIFY(s.idle());
@@ -301,7 +324,7 @@ void TestE2eFlash::cancelDuringProgramming()
     QTest::mouseClick(Access::cancel_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.wait_result());
 
-    QCOMPARE(s.appended(), lines({kWriting, path}) + lines_then_separator({">Canceled."}));
+    QCOMPARE(s.appended(), lines({kWriting, path, image_checksum_ok_line(image)}) + lines_then_separator({">Canceled."}));
     const int sent = s.log.progress.last().first + kBlockSize;
     QVERIFY2(sent < int(image.size()), "the whole image went through before the cancel");
     QCOMPARE(program_frames(), sent / kBlockSize);
@@ -330,7 +353,8 @@ void TestE2eFlash::writeOpensTheChosenNameUnchanged()
     QTest::mouseClick(Access::write_flash_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.wait_result());
 
-    QCOMPARE(s.appended(), lines({kWriting, path}) + lines_then_separator({">Success!"}));
+    QCOMPARE(s.appended_without_reports(),
+             lines({kWriting, path, image_checksum_ok_line(image)}) + lines_then_separator({">Success!"}));
     QCOMPARE(Access::file_path(*s.gui), path);
     QVERIFY(flash_holds(image));
 }
@@ -355,20 +379,100 @@ void TestE2eFlash::writeDialogCancelled()
     QCOMPARE(sim::adapter().open_handles(), 0);
 }
 
-void TestE2eFlash::eraseWithoutAdapter()
+void TestE2eFlash::withoutAdapter_data()
 {
+    QTest::addColumn<bool>("write");
+    QTest::newRow("Erase FLASH") << false;
+    QTest::newRow("Write FLASH") << true;
+}
+
+// Nothing answered, so nothing is claimed about the cartridge: no "Can not fount" line,
+// no file dialog, and the operation stops with the open failure.
+void TestE2eFlash::withoutAdapter()
+{
+    QFETCH(bool, write);
+
     Session s;
     sim::adapter().faults().no_adapter = true;
 
-    QTest::mouseClick(Access::erase_flash_button(*s.gui), Qt::LeftButton);
+    FileDialogAnswerer answers({});
+    QTest::mouseClick(write ? Access::write_flash_button(*s.gui) : Access::erase_flash_button(*s.gui),
+                      Qt::LeftButton);
     QTest::qWait(20);
 
-    // The probe reads nothing it knows, then the worker's port does not open.
-    QCOMPARE(s.appended(), lines({kNoFlash}) + lines_then_separator({">Error opening device."}));
+    QCOMPARE(s.appended(), lines_then_separator({kNoDevice}));
+    QVERIFY(answers.dialogs().empty());
     QVERIFY(s.log.results.isEmpty());
     QVERIFY(s.idle());
     QVERIFY(s.bar_reset());
     QCOMPARE(sim::adapter().open_handles(), 0);
+}
+
+void TestE2eFlash::probeGetsNoAnswer_data() { withoutAdapter_data(); }
+
+// The adapter opens but never answers (the acknowledgement of the probe's first frame is
+// lost): the probe gives up at once instead of claiming there is no flash cart.
+void TestE2eFlash::probeGetsNoAnswer()
+{
+    QFETCH(bool, write);
+
+    Session s;
+    insert_chip(0);
+    sim::adapter().faults().drop_ack_at_frame = 1;
+    const int64_t start = sim::adapter().now_us();
+
+    FileDialogAnswerer answers({});
+    QTest::mouseClick(write ? Access::write_flash_button(*s.gui) : Access::erase_flash_button(*s.gui),
+                      Qt::LeftButton);
+    QTest::qWait(20);
+
+    QCOMPARE(s.appended(), lines_then_separator({">Error sending data to device."}));
+    QVERIFY(answers.dialogs().empty());
+    QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdEraseFlash), 0);
+    QCOMPARE(program_frames(), 0);
+    QVERIFY(s.log.results.isEmpty());
+    QVERIFY(s.idle());
+    QVERIFY(s.bar_reset());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    // No retry after silence: one ack wait and one drain of the line, each a 2 s read timeout.
+    QVERIFY(sim::adapter().now_us() - start <= 2 * 2000000 + 100000);
+}
+
+// Programming can only clear bits: a byte left at 0x00 below the (blank) tail that the probe
+// looks at cannot take the image's byte, and the read-back finds it.
+void TestE2eFlash::verificationFails()
+{
+    Session s;
+    insert_chip(0); // 4 Mbit: the image fills it
+    const Bytes image = homebrew_image(51);
+    int offset = 0x100;
+    while (image[std::size_t(offset)] == 0x00)
+        ++offset;
+    Bytes old(image.size(), 0xFF);
+    old[std::size_t(offset)] = 0x00;
+    sim::adapter().load_flash(old);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("game.ws"));
+    QVERIFY(write_file(path, image));
+
+    FileDialogAnswerer answers({path});
+    QTest::mouseClick(Access::write_flash_button(*s.gui), Qt::LeftButton);
+    QVERIFY(s.wait_result());
+
+    QCOMPARE(s.log.results, QList<int>{-21});
+    const QStringList report = s.last_report();
+    const QString first_difference = QStringLiteral("First difference at file offset 0x%1: expected 0x%2, read 0x00.")
+                                         .arg(QString::number(offset, 16).toUpper().rightJustified(6, '0'))
+                                         .arg(QString::number(image[std::size_t(offset)], 16).toUpper().rightJustified(2, '0'));
+    QVERIFY2(report.contains(first_difference), qPrintable(report.join('\n')));
+    QVERIFY(!report.contains(kVerified));
+    QCOMPARE(s.appended(), lines({kWriting, path, image_checksum_ok_line(image)}) + lines(report) +
+                               lines_then_separator({">Verification failed: the cartridge does not hold what was "
+                                                     "written."}));
+    QVERIFY(s.idle());
+    QVERIFY(s.bar_reset());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(!file_is_open(path));
 }
 
 QTEST_MAIN(TestE2eFlash)

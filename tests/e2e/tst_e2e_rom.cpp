@@ -38,6 +38,11 @@ private slots:
     void noAdapter();
     void cartInfoThenDump();
     void secondDumpRightAfterTheFirst();
+    void footerChecksum_data();
+    void footerChecksum();
+    void lateAckOnCartInit();
+    void replaceQuestion_data();
+    void replaceQuestion();
 };
 
 void TestE2eRom::dump_data()
@@ -69,9 +74,17 @@ void TestE2eRom::dump()
     QCOMPARE(s.appended(), lines({kReading, chosen}));
     QVERIFY(s.wait_result());
 
-    QCOMPARE(s.appended(), lines({kReading, chosen}) + lines_then_separator({">Success!"}));
+    // One report entry right before the result line, describing the file as written.
+    QCOMPARE(s.log.reports.size(), 1);
+    const QStringList report = s.last_report();
+    QCOMPARE(s.appended(), lines({kReading, chosen}) + lines(report) + lines_then_separator({">Success!"}));
     QCOMPARE(s.log.results, QList<int>{1});
     QVERIFY(read_file(chosen) == rom);
+    QVERIFY2(has_lines(report, digest_lines(rom)), qPrintable(report.join('\n')));
+    QCOMPARE(report.first(), QStringLiteral("Size: %1 bytes (%2 KiB)").arg(size).arg(size / 1024));
+    const QString sum = QString::number(rom_checksum(rom), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    QVERIFY(report.contains(QStringLiteral("Checksum: stored 0x%1, computed 0x%1, OK").arg(sum)));
+    QCOMPARE(reported_retries(report), 0);
 
     const int banks = size / kBank;
     QList<QPair<int, int>> progress;
@@ -128,9 +141,10 @@ void TestE2eRom::suffixRule()
     QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.wait_result());
 
-    QCOMPARE(s.appended(), lines({kReading, dir.filePath(used)}) + lines_then_separator({">Success!"}));
+    QCOMPARE(s.appended_without_reports(), lines({kReading, dir.filePath(used)}) + lines_then_separator({">Success!"}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{used});
     QVERIFY(read_file(dir.filePath(used)) == rom);
+    QVERIFY(answers.other_popups().isEmpty()); // the name with its suffix is new: no question
     QCOMPARE(Access::file_path(*s.gui), dir.filePath(used));
 }
 
@@ -151,7 +165,9 @@ void TestE2eRom::cancelInFirstBank()
     cancel_once_running(s);
     QVERIFY(s.wait_result());
 
+    // A run that did not finish has no dump report (and needed no retry).
     QCOMPARE(s.appended(), lines({kReading, chosen}) + lines_then_separator({">Canceled."}));
+    QVERIFY(s.log.reports.isEmpty());
     // The bank in progress is completed and written, and nothing after it.
     QVERIFY(read_file(chosen) == Bytes(rom.begin(), rom.begin() + kBank));
     QCOMPARE(s.log.progress, (QList<QPair<int, int>>{qMakePair(kBank, 0x80000)}));
@@ -282,6 +298,130 @@ void TestE2eRom::secondDumpRightAfterTheFirst()
     QVERIFY(read_file(dir.filePath(QStringLiteral("two.ws"))) == rom);
     QCOMPARE(sim::adapter().open_handles(), 0);
     QVERIFY(s.idle());
+}
+
+void TestE2eRom::footerChecksum_data()
+{
+    QTest::addColumn<int>("stored"); // -1: the right one
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("checksum_line"); // %1 stored, %2 computed
+    QTest::newRow("checks out") << -1 << 1 << ">Success!" << "Checksum: stored 0x%1, computed 0x%2, OK";
+    QTest::newRow("wrong") << 0x1234 << -20
+                           << ">Dump finished, but it does not check out: its checksum does not match. Clean the "
+                              "cartridge contacts and dump again."
+                           << "Checksum: stored 0x%1, computed 0x%2, mismatch";
+    QTest::newRow("not set (0)") << 0 << 1 << ">Success!" << "Checksum: stored 0x%1 (not set), computed 0x%2";
+}
+
+// A footer checksum that does not match condemns the dump, not the file: it is complete
+// and byte for byte what the cartridge holds, so the user can look at it.
+void TestE2eRom::footerChecksum()
+{
+    QFETCH(int, stored);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    QFETCH(QString, checksum_line);
+
+    Session s;
+    Bytes rom = make_rom(0x80000, 61, 0x01, 0x00, 0x02, 0x00);
+    const uint16_t computed = rom_checksum(rom);
+    if (stored >= 0) {
+        QVERIFY(stored != computed);
+        set_stored_checksum(rom, uint16_t(stored));
+    }
+    sim::adapter().insert_mask_rom(rom, 0);
+    s.settings()->setRomSize(1);
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("odd.ws"));
+
+    FileDialogAnswerer answers({chosen});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QVERIFY(s.wait_result());
+
+    QCOMPARE(s.log.results, QList<int>{result});
+    const QStringList report = s.last_report();
+    QCOMPARE(s.appended(), lines({kReading, chosen}) + lines(report) + lines_then_separator({message}));
+    auto hex4 = [](int v) { return QString::number(v, 16).toUpper().rightJustified(4, QLatin1Char('0')); };
+    const int shown = stored >= 0 ? stored : computed;
+    QVERIFY2(report.contains(checksum_line.arg(hex4(shown), hex4(computed))), qPrintable(report.join('\n')));
+    QVERIFY(has_lines(report, digest_lines(rom)));
+    QVERIFY(read_file(chosen) == rom);
+    QVERIFY(s.idle());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+}
+
+// The acknowledgement of cart_init comes 2.5 s late. Taken by the next read, it used to
+// shift every bank of the dump by one byte; now the step is recovered and repeated.
+void TestE2eRom::lateAckOnCartInit()
+{
+    Session s;
+    const Bytes rom = make_rom(0x80000, 62, 0x01, 0x00, 0x02, 0x00);
+    sim::adapter().insert_mask_rom(rom, 0);
+    s.settings()->setRomSize(1);
+    sim::adapter().faults().late_byte_at_frame = 1; // the first frame of a dump is cart_init
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("late.ws"));
+
+    FileDialogAnswerer answers({chosen});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QVERIFY(s.wait_result());
+
+    const auto log = sim::adapter().frame_log();
+    QCOMPARE(log.front().command, kCmdCartInit);
+    QCOMPARE(count_frames(log, kCmdCartInit), 2); // sent once more after the recovery
+    QCOMPARE(s.log.results, QList<int>{1});
+    QVERIFY(read_file(chosen) == rom);
+    const QStringList report = s.last_report();
+    QCOMPARE(reported_retries(report), 1);
+    QVERIFY(report.contains(QStringLiteral("Retries: 1")));
+    QVERIFY(has_lines(report, digest_lines(rom)));
+    QCOMPARE(s.appended(), lines({kReading, chosen}) + lines(report) + lines_then_separator({">Success!"}));
+}
+
+void TestE2eRom::replaceQuestion_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("No keeps the file") << false;
+    QTest::newRow("Yes replaces it") << true;
+}
+
+// "game" is chosen and game.ws exists: the dialog never asked about that name, so the window does.
+void TestE2eRom::replaceQuestion()
+{
+    QFETCH(bool, replace);
+
+    Session s;
+    const Bytes rom = make_rom(0x80000, 63, 0x01, 0x00, 0x02, 0x00);
+    sim::adapter().insert_mask_rom(rom, 0);
+    s.settings()->setRomSize(1);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("game.ws"));
+    const Bytes old = random_bytes(1000, 64);
+    QVERIFY(write_file(target, old));
+
+    FileDialogAnswerer answers({dir.filePath(QStringLiteral("game"))});
+    answers.answer_questions_with(replace ? QMessageBox::Yes : QMessageBox::No);
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.other_popups().size(), 1, 10000);
+    QVERIFY(answers.other_popups().first().contains(QDir::toNativeSeparators(target)));
+
+    if (!replace) {
+        QTest::qWait(20);
+        QCOMPARE(s.appended(), QString()); // no message at all
+        QVERIFY(read_file(target) == old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("game.ws")});
+        QVERIFY(s.log.results.isEmpty());
+        QVERIFY(sim::adapter().frame_log().empty());
+        QCOMPARE(sim::adapter().open_handles(), 0);
+        QVERIFY(s.idle());
+        return;
+    }
+    QVERIFY(s.wait_result());
+    QCOMPARE(s.log.results, QList<int>{1});
+    QVERIFY(read_file(target) == rom);
+    QCOMPARE(s.appended_without_reports(), lines({kReading, target}) + lines_then_separator({">Success!"}));
+    QCOMPARE(answers.other_popups().size(), 1);
 }
 
 QTEST_MAIN(TestE2eRom)

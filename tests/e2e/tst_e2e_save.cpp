@@ -11,6 +11,9 @@ namespace {
 const QString kReading = QStringLiteral("Reading data from RAM to file:");
 const QString kWriting = QStringLiteral("Writing data to RAM from file:");
 
+const QString kBackingUp = QStringLiteral("Backing up the save memory first to:");
+const QString kVerified = QStringLiteral("Verified: read back and compared, every byte matches.");
+
 QString size_line(int n) { return QStringLiteral("Save size: %1B").arg(n); }
 
 // A cartridge with SRAM of `size` bytes holding `contents`, the panel set to SRAM of that size.
@@ -65,6 +68,7 @@ private slots:
     void cancelledDialogs();
     void cancelMidWrite();
     void eraseRamOnlyReports();
+    void readBackMismatch();
 };
 
 void TestE2eSave::roundTrip_data()
@@ -111,8 +115,11 @@ void TestE2eSave::roundTrip()
         QCOMPARE(d.accept_mode, QFileDialog::AcceptSave);
         QCOMPARE(d.parent, static_cast<QWidget *>(s.gui.get()));
     }
-    QCOMPARE(s.appended(), lines({kReading, first}) + lines_then_separator({">Success!"}));
+    const QStringList read_report = s.last_report();
+    QCOMPARE(s.appended(), lines({kReading, first}) + lines(read_report) + lines_then_separator({">Success!"}));
     QVERIFY(read_file(first) == sram_in_file_order(original));
+    QVERIFY(has_lines(read_report, digest_lines(sram_in_file_order(original))));
+    QCOMPARE(reported_retries(read_report), 0);
     QVERIFY(s.idle());
     QVERIFY(s.bar_reset());
     QCOMPARE(sim::adapter().open_handles(), 0);
@@ -122,11 +129,15 @@ void TestE2eSave::roundTrip()
     const Bytes fresh = random_bytes(std::size_t(size), uint32_t(size) + 2);
     QVERIFY(write_file(incoming, fresh));
     s.mark();
+    s.log.progress.clear();
+    QString backup;
     {
         FileDialogAnswerer answers({incoming});
         QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
         QVERIFY(s.busy());
-        QCOMPARE(s.appended(), lines({kWriting, incoming, size_line(size)}));
+        backup = backup_path_in(s.appended());
+        QVERIFY2(!backup.isEmpty(), qPrintable(s.appended()));
+        QCOMPARE(s.appended(), lines({kWriting, incoming, size_line(size), kBackingUp, backup}));
         QVERIFY(s.wait_result(2));
         QCOMPARE(answers.dialogs().size(), std::size_t(1));
         const SeenFileDialog &d = answers.dialogs()[0];
@@ -136,8 +147,19 @@ void TestE2eSave::roundTrip()
         QCOMPARE(d.parent, static_cast<QWidget *>(s.gui.get()));
         QVERIFY(answers.other_popups().isEmpty());
     }
-    QCOMPARE(s.appended(), lines({kWriting, incoming, size_line(size)}) + lines_then_separator({">Success!"}));
+    const QStringList write_report = s.last_report();
+    QCOMPARE(s.appended(), lines({kWriting, incoming, size_line(size), kBackingUp, backup}) + lines(write_report) +
+                               lines_then_separator({">Success!"}));
+    QVERIFY(write_report.contains(kVerified));
+    QCOMPARE(reported_retries(write_report), -1); // none needed
     QVERIFY(sram_in_file_order(sim::adapter().sram_contents()) == fresh);
+    // The backup holds what the save memory held before, as a Read RAM would have saved it.
+    QVERIFY(read_file(backup) == sram_in_file_order(original));
+    QVERIFY(!file_is_open(backup));
+    // Three phases on one bar: backup, write, read-back.
+    QCOMPARE(s.log.progress.last(), qMakePair(3 * size, 3 * size));
+    for (const auto &p : s.log.progress)
+        QVERIFY(p.second == 3 * size && p.first >= 0 && p.first <= 3 * size);
     QVERIFY(s.idle());
     QCOMPARE(sim::adapter().open_handles(), 0);
     QVERIFY(!file_is_open(incoming));
@@ -198,7 +220,7 @@ void TestE2eSave::readSuffixRule()
     QTemporaryDir dir;
 
     QCOMPARE(read_save(s, dir.filePath(chosen)), 1);
-    QCOMPARE(s.appended(), lines({kReading, dir.filePath(used)}) + lines_then_separator({">Success!"}));
+    QCOMPARE(s.appended_without_reports(), lines({kReading, dir.filePath(used)}) + lines_then_separator({">Success!"}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{used});
     QVERIFY(read_file(dir.filePath(used)) == sram);
     QCOMPARE(Access::file_path(*s.gui), dir.filePath(used));
@@ -346,14 +368,21 @@ void TestE2eSave::cancelMidWrite()
     FileDialogAnswerer answers({path});
     QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!worker->cancel_flag.load(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(s.log.progress.size() >= 3, 10000); // a few blocks are in
+    // The backup phase (the first third of the bar) comes first; a few blocks of the write are in.
+    QTRY_VERIFY_WITH_TIMEOUT(!s.log.progress.isEmpty() && s.log.progress.last().first >= size + 3 * kBlockSize,
+                             30000);
     QTest::mouseClick(Access::cancel_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.wait_result());
 
-    QCOMPARE(s.appended(), lines({kWriting, path, size_line(size)}) + lines_then_separator({">Canceled."}));
+    const QString backup = backup_path_in(s.appended());
+    QVERIFY(!backup.isEmpty());
+    QCOMPARE(s.appended(), lines({kWriting, path, size_line(size), kBackingUp, backup}) +
+                               lines_then_separator({">Canceled."}));
     QCOMPARE(s.log.results, QList<int>{15});
+    QVERIFY(read_file(backup) == sram_in_file_order(original)); // complete, so it is kept
     // Progress is reported before each block counts; the last report is the block the run stopped after.
-    const int sent = s.log.progress.last().first + kBlockSize;
+    QCOMPARE(s.log.progress.last().second, 3 * size);
+    const int sent = s.log.progress.last().first - size + kBlockSize;
     QVERIFY2(sent < size, "the whole save went through before the cancel");
     QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdWriteRam), sent / kBlockSize);
     Bytes expected = sram_in_file_order(original);
@@ -378,6 +407,46 @@ void TestE2eSave::eraseRamOnlyReports()
     QVERIFY(sim::adapter().frame_log().empty());
     QVERIFY(sim::adapter().sram_contents() == sram);
     QVERIFY(s.idle());
+}
+
+// The read-back of a Write RAM sees a byte that is not what was written (its reply is
+// corrupted on the line): -21 naming the first differing offset; the backup stays.
+void TestE2eSave::readBackMismatch()
+{
+    Session s;
+    const int size = 32768;
+    const Bytes original = random_bytes(std::size_t(size), 15);
+    set_up_cart(s, 2, size, original);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.sav"));
+    const Bytes fresh = random_bytes(std::size_t(size), 16);
+    QVERIFY(write_file(path, fresh));
+    // A 32 KiB save: cart_init, its bank, 64 backup pieces of 512 bytes, the bank again,
+    // 256 blocks, the bank again, then the read-back pieces: corrupt the third of those.
+    const int frame = 1 + 1 + 64 + 1 + 256 + 1 + 3;
+    sim::adapter().faults().corrupt_reply_at_frame = frame;
+
+    QCOMPARE(write_save(s, path), -21);
+    const auto log = sim::adapter().frame_log();
+    QCOMPARE(log[std::size_t(frame - 1)].command, kCmdReadRam);
+    QCOMPARE(log[std::size_t(frame - 1)].address, kSaveWindow + 2 * 512u);
+    const QStringList report = s.last_report();
+    const int offset = 2 * 512;
+    const QString first_difference = QStringLiteral("First difference at file offset 0x%1: expected 0x%2, read 0x%3.")
+                                         .arg(QString::number(offset, 16).toUpper().rightJustified(6, '0'))
+                                         .arg(QString::number(fresh[offset], 16).toUpper().rightJustified(2, '0'))
+                                         .arg(QString::number(fresh[offset] ^ 0xFF, 16).toUpper().rightJustified(2, '0'));
+    QVERIFY2(report.contains(first_difference), qPrintable(report.join('\n')));
+    QVERIFY(!report.contains(kVerified));
+    const QString backup = backup_path_in(s.appended());
+    QCOMPARE(s.appended(), lines({kWriting, path, size_line(size), kBackingUp, backup}) + lines(report) +
+                               lines_then_separator({">Verification failed: the cartridge does not hold what was "
+                                                     "written."}));
+    QVERIFY(read_file(backup) == original);
+    // The cartridge itself took the write; only its reply on the line was wrong.
+    QVERIFY(sim::adapter().sram_contents() == fresh);
+    QVERIFY(s.idle());
+    QCOMPARE(sim::adapter().open_handles(), 0);
 }
 
 QTEST_MAIN(TestE2eSave)

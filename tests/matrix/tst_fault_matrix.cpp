@@ -75,6 +75,7 @@ const Bytes &homebrew()
         uint8_t *h = img.data() + kRomSize - 16;
         h[0] = 0xEA;
         h[10] = 0x02;
+        set_stored_checksum(img, rom_checksum(img));
         return img;
     }();
     return image;
@@ -83,30 +84,35 @@ const Bytes &homebrew()
 // ---- the protocol script: the frames of a fault-free run, by role ------------------
 
 enum class Role {
-    DeviceInfo, // 4: the adapter query of Cart Info
-    Init,       // 128: one read of its ack, result unused
-    Register,   // 132: one read of its ack, result unused
-    ProbeWrite, // 131 inside the flash probe: ack awaited, result unused
-    ProbeId,    // 130: the 8 autoselect bytes
-    ProbeTail,  // 129: the last 16 bytes of the cartridge, read by the probe
-    Header,     // 129: Cart Info's own read of the header
-    ReadBlock,  // 129/130: one block of a transfer into the output file
-    WriteBlock, // 131/136: one block of a transfer, ack awaited and checked
-    Erase       // 135: the chip erase, whose ack is the erase-done byte
+    DeviceInfo,  // 4: the adapter query of Cart Info
+    ProbeInit,   // 128 inside the flash probe (guarded; the first byte the probe hears)
+    ProbeReg,    // 132 inside the flash probe (guarded)
+    ProbeWrite,  // 131 inside the flash probe (guarded)
+    ProbeId,     // 130: the 8 autoselect bytes (guarded)
+    ProbeTail,   // 129: the last 16 bytes of the cartridge, read by the probe (guarded)
+    InfoInit,    // 128 before Cart Info's own header read: not checked
+    Header,      // 129: Cart Info's own read of the header, not checked
+    Init,        // 128 of a transfer: its ack checked
+    Register,    // 132 of a transfer: its ack checked
+    ReadBlock,   // 129/130: one block of a transfer into the output file
+    BackupBlock, // 130: one block of Write RAM's backup into the backup file
+    WriteBlock,  // 131/136: one block of a transfer, ack checked
+    VerifyBlock, // 129/130: one block of a read-back, compared with the file
+    Erase        // 135: the chip erase, whose ack is the erase-done byte
 };
 
 struct Step {
     uint8_t command;
     Role role;
-    int offset; // ReadBlock / WriteBlock: where the block lies in the file
+    int offset; // block roles: where the block lies in the file
 };
 
 using Script = std::vector<Step>;
 
 void add_probe(Script &s, bool reset_first)
 {
-    s.push_back({kCmdCartInit, Role::Init, 0});
-    s.push_back({kCmdWriteRegister, Role::Register, 0});
+    s.push_back({kCmdCartInit, Role::ProbeInit, 0});
+    s.push_back({kCmdWriteRegister, Role::ProbeReg, 0});
     if (reset_first)
         s.push_back({kCmdWriteRam, Role::ProbeWrite, 0});
     for (int i = 0; i < 3; ++i)
@@ -115,10 +121,19 @@ void add_probe(Script &s, bool reset_first)
     s.push_back({kCmdWriteRam, Role::ProbeWrite, 0});
     s.push_back({kCmdReadRom, Role::ProbeTail, 0});
 }
+constexpr int kProbeFrames = 8; // without the leading reset (Erase FLASH, Write FLASH)
 
 bool all_ff(const Bytes &b, int at, int n)
 {
     return std::all_of(b.begin() + at, b.begin() + at + n, [](uint8_t x) { return x == 0xFF; });
+}
+
+// The 8 KiB save is smaller than a bank: one bank register write, then 512-byte pieces.
+void add_save_pass(Script &s, Role role)
+{
+    s.push_back({kCmdWriteRegister, Role::Register, 0});
+    for (int at = 0; at < kSaveSize; at += kSavePiece)
+        s.push_back({kCmdReadRam, role, at});
 }
 
 // The frames each operation sends on the small cartridge, in order.
@@ -129,7 +144,7 @@ Script script_of(Op op)
     case Op::CartInfo:
         s.push_back({kCmdDeviceInfo, Role::DeviceInfo, 0});
         add_probe(s, true);
-        s.push_back({kCmdCartInit, Role::Init, 0});
+        s.push_back({kCmdCartInit, Role::InfoInit, 0});
         s.push_back({kCmdReadRom, Role::Header, 0});
         break;
     case Op::ReadRom:
@@ -141,15 +156,16 @@ Script script_of(Op op)
         break;
     case Op::ReadRam:
         s.push_back({kCmdCartInit, Role::Init, 0});
-        s.push_back({kCmdWriteRegister, Role::Register, 0});
-        for (int at = 0; at < kSaveSize; at += kSavePiece)
-            s.push_back({kCmdReadRam, Role::ReadBlock, at});
+        add_save_pass(s, Role::ReadBlock);
         break;
     case Op::WriteRam:
+        // cart_init once, the backup (a save read), the write, the read-back.
         s.push_back({kCmdCartInit, Role::Init, 0});
+        add_save_pass(s, Role::BackupBlock);
         s.push_back({kCmdWriteRegister, Role::Register, 0});
         for (int at = 0; at < kSaveSize; at += kBlockSize)
             s.push_back({kCmdWriteRam, Role::WriteBlock, at});
+        add_save_pass(s, Role::VerifyBlock);
         break;
     case Op::EraseFlash:
         add_probe(s, false);
@@ -165,24 +181,20 @@ Script script_of(Op op)
                     s.push_back({kCmdProgramBlock, Role::WriteBlock, at});
             }
         }
+        // The read-back: every bank through the ROM window, after the last block.
+        for (int at = 0; at < kRomSize; at += kBank) {
+            s.push_back({kCmdWriteRegister, Role::Register, 0});
+            s.push_back({kCmdReadRom, Role::VerifyBlock, at});
+        }
         break;
     }
     return s;
 }
 
-// 1-based number of the first frame sent on the worker's port, which the slot opens
-// after its own frames; 0 for Cart Info, which has no worker.
-int worker_from(Op op)
+bool is_probe(Role r)
 {
-    switch (op) {
-    case Op::CartInfo:
-        return 0;
-    case Op::EraseFlash:
-    case Op::WriteFlash:
-        return 9; // after the eight frames of the probe
-    default:
-        return 1;
-    }
+    return r == Role::ProbeInit || r == Role::ProbeReg || r == Role::ProbeWrite || r == Role::ProbeId ||
+           r == Role::ProbeTail;
 }
 
 // ---- faults and what they do to one frame -------------------------------------------
@@ -204,14 +216,16 @@ const char *fault_name(Fault f)
 }
 
 enum class Effect {
-    None,       // nothing the user can see
-    Ends,       // the worker run ends here with `code`
-    InfoFails,  // the adapter query ends Cart Info with `code`
-    NoFlash,    // the probe's id matches no chip
-    NotBlank,   // the probe's tail is not sixteen 0xFF
-    ZeroHeader, // Cart Info decodes a header of zeros
-    HalfHeader, // Cart Info decodes the first 8 header bytes and zeros after
-    Flip        // the block reaches the file with its first byte inverted
+    None,        // nothing the user can see
+    Recovered,   // the step failed, was recovered and repeated: the run goes on (retries 1)
+    Ends,        // the worker run ends here with `code`
+    ProbeFails,  // the probe ends with `code`; Erase/Write FLASH stop, Cart Info reads no id
+    InfoFails,   // the adapter query ends Cart Info with `code`
+    NoFlash,     // the probe's id matches no chip
+    NotBlank,    // the probe's tail is not sixteen 0xFF
+    ZeroHeader,  // Cart Info decodes a header of zeros
+    HalfHeader,  // Cart Info decodes the first 8 header bytes and zeros after
+    Flip         // the block reaches its file with its first byte inverted, unseen by the link
 };
 
 struct EffectRow {
@@ -221,51 +235,64 @@ struct EffectRow {
     int code;
 };
 
-// What a fault does to a frame of each role. A role missing for a fault means the fault
-// cannot bite there (no ack to drop, a one-byte reply that cannot be cut), or, for late
-// replies to the single-read acks and the probe's reads, that the late byte is taken by
-// a later read, which the adapter protocol leaves as it is: those are not cells.
+// What one fault does to a frame of each role. A role missing for a fault means the fault
+// cannot bite there (no ack to drop, a one-byte reply that cannot be cut), or, for a late
+// reply to the unchecked ack before Cart Info's header read, that the late byte is taken
+// by the header read, which the adapter protocol leaves as it is: not a cell.
+// The unplug is modelled in expect(): from then on every driver call fails at once.
 const EffectRow kEffects[] = {
-    // Unplugged before this frame: the request is not delivered and nothing comes back.
-    // The buffers of the probe and of the header read keep their zeros.
-    {Fault::Unplug, Role::DeviceInfo, Effect::InfoFails, -8}, // its own open fails
-    {Fault::Unplug, Role::Init, Effect::None, 0},
-    {Fault::Unplug, Role::Register, Effect::None, 0},
-    {Fault::Unplug, Role::ProbeWrite, Effect::None, 0},
-    {Fault::Unplug, Role::ProbeId, Effect::NoFlash, 0},
-    {Fault::Unplug, Role::ProbeTail, Effect::NotBlank, 0},
-    {Fault::Unplug, Role::Header, Effect::ZeroHeader, 0},
-    {Fault::Unplug, Role::ReadBlock, Effect::Ends, -5},
-    {Fault::Unplug, Role::WriteBlock, Effect::Ends, -5},
-    // The frame is carried out, its ack never sent.
-    {Fault::DropAck, Role::Init, Effect::None, 0},
-    {Fault::DropAck, Role::Register, Effect::None, 0},
-    {Fault::DropAck, Role::ProbeWrite, Effect::None, 0},
-    {Fault::DropAck, Role::WriteBlock, Effect::Ends, -5},
-    {Fault::DropAck, Role::Erase, Effect::Ends, -1},  // the erase wait gives up
-    // The first half of the reply only.
+    // The frame is carried out, its ack never sent. A checked ack is waited for, then the
+    // link recovered and the step repeated (a block written twice holds the same bytes).
+    // The probe's first frame is the exception: nothing at all has come from the adapter,
+    // so the probe gives up at once.
+    {Fault::DropAck, Role::ProbeInit, Effect::ProbeFails, -5},
+    {Fault::DropAck, Role::ProbeReg, Effect::Recovered, 0},
+    {Fault::DropAck, Role::ProbeWrite, Effect::Recovered, 0},
+    {Fault::DropAck, Role::InfoInit, Effect::None, 0},
+    {Fault::DropAck, Role::Init, Effect::Recovered, 0},
+    {Fault::DropAck, Role::Register, Effect::Recovered, 0},
+    {Fault::DropAck, Role::WriteBlock, Effect::Recovered, 0},
+    {Fault::DropAck, Role::Erase, Effect::Ends, -1}, // the erase wait gives up
+    // The first half of the reply only: a short read, recovered and repeated.
     {Fault::ShortReply, Role::DeviceInfo, Effect::InfoFails, 0},
-    {Fault::ShortReply, Role::ProbeId, Effect::None, 0},  // the four id bytes are in the first half
-    {Fault::ShortReply, Role::ProbeTail, Effect::NotBlank, 0},
+    {Fault::ShortReply, Role::ProbeId, Effect::Recovered, 0},
+    {Fault::ShortReply, Role::ProbeTail, Effect::Recovered, 0},
     {Fault::ShortReply, Role::Header, Effect::HalfHeader, 0},
-    {Fault::ShortReply, Role::ReadBlock, Effect::Ends, -5},
-    // The reply 2.5 s late: past one read timeout, within an awaited ack's wait.
+    {Fault::ShortReply, Role::ReadBlock, Effect::Recovered, 0},
+    {Fault::ShortReply, Role::BackupBlock, Effect::Recovered, 0},
+    {Fault::ShortReply, Role::VerifyBlock, Effect::Recovered, 0},
+    // The reply 2.5 s late: past one read timeout (a missing ack or a short read, then the
+    // recovery drains the late bytes), within a block's two ack waits.
     {Fault::LateByte, Role::DeviceInfo, Effect::InfoFails, 0},
+    {Fault::LateByte, Role::ProbeInit, Effect::Recovered, 0}, // the late byte is heard while draining
+    {Fault::LateByte, Role::ProbeReg, Effect::Recovered, 0},
     {Fault::LateByte, Role::ProbeWrite, Effect::None, 0},
-    {Fault::LateByte, Role::Header, Effect::ZeroHeader, 0},  // the last read: nothing comes after it
-    {Fault::LateByte, Role::ReadBlock, Effect::Ends, -5},
+    {Fault::LateByte, Role::ProbeId, Effect::Recovered, 0},
+    {Fault::LateByte, Role::ProbeTail, Effect::Recovered, 0},
+    {Fault::LateByte, Role::Header, Effect::ZeroHeader, 0}, // the last read: nothing comes after it
+    {Fault::LateByte, Role::Init, Effect::Recovered, 0},
+    {Fault::LateByte, Role::Register, Effect::Recovered, 0},
+    {Fault::LateByte, Role::ReadBlock, Effect::Recovered, 0},
+    {Fault::LateByte, Role::BackupBlock, Effect::Recovered, 0},
+    {Fault::LateByte, Role::VerifyBlock, Effect::Recovered, 0},
     {Fault::LateByte, Role::WriteBlock, Effect::None, 0},
     {Fault::LateByte, Role::Erase, Effect::None, 0},
-    // The first reply byte inverted. Acks are never looked at, nor the reply frame's lead
-    // byte, nor header byte 0; raw data has no checksum.
+    // The first reply byte inverted. Acks are counted, not looked at, nor is header byte 0;
+    // raw data has no checksum of its own, so the link cannot see it. What can: a dump's
+    // footer checksum (-20) and a read-back's comparison (-21).
     {Fault::CorruptReply, Role::DeviceInfo, Effect::None, 0},
-    {Fault::CorruptReply, Role::Init, Effect::None, 0},
-    {Fault::CorruptReply, Role::Register, Effect::None, 0},
+    {Fault::CorruptReply, Role::ProbeInit, Effect::None, 0},
+    {Fault::CorruptReply, Role::ProbeReg, Effect::None, 0},
     {Fault::CorruptReply, Role::ProbeWrite, Effect::None, 0},
     {Fault::CorruptReply, Role::ProbeId, Effect::NoFlash, 0},
     {Fault::CorruptReply, Role::ProbeTail, Effect::NotBlank, 0},
+    {Fault::CorruptReply, Role::InfoInit, Effect::None, 0},
     {Fault::CorruptReply, Role::Header, Effect::None, 0},
+    {Fault::CorruptReply, Role::Init, Effect::None, 0},
+    {Fault::CorruptReply, Role::Register, Effect::None, 0},
     {Fault::CorruptReply, Role::ReadBlock, Effect::Flip, 0},
+    {Fault::CorruptReply, Role::BackupBlock, Effect::Flip, 0},
+    {Fault::CorruptReply, Role::VerifyBlock, Effect::Ends, -21},
     {Fault::CorruptReply, Role::WriteBlock, Effect::None, 0},
     {Fault::CorruptReply, Role::Erase, Effect::None, 0},
 };
@@ -280,22 +307,32 @@ const EffectRow *effect_of(Fault fault, Role role)
 }
 
 // How long a fault may stretch an operation beyond its fault-free run, in virtual time.
+constexpr int64_t kReadTimeoutUs = 2000000;
+constexpr int64_t kLateUs = 2500000;
+constexpr int64_t kBankWireUs = int64_t(kBank) * 10;      // 10 us a byte on the line
+constexpr int64_t kEraseGiveUpUs = 300 * kReadTimeoutUs; // 300 unanswered reads of the done byte
+// A recovery: the failed step waits out its reply (a block's ack: two read timeouts), the
+// drain takes the late bytes (a bank at most, 2.5 s late) and then a whole silent read
+// timeout, and the step and its bank selection are sent again (a bank at most).
+constexpr int64_t kRecoveryUs = 2 * kReadTimeoutUs + kLateUs + kBankWireUs + kReadTimeoutUs + kBankWireUs;
+// Every recovery drains until a whole read timeout passed without a byte.
+constexpr int64_t kRecoveryAtLeastUs = kReadTimeoutUs;
+constexpr int64_t kSlackUs = 100000;
+
+// What a fault costs where no step is recovered (the probe's or Cart Info's own waits).
 struct Allowance {
     Fault fault;
     int64_t us;
 };
-constexpr int64_t kReadTimeoutUs = 2000000;
-constexpr int64_t kEraseGiveUpUs = 300 * kReadTimeoutUs; // 300 unanswered reads of the done byte
 const Allowance kAllowances[] = {
     {Fault::None, 0},
-    {Fault::Unplug, 0},                           // every driver call fails at once
-    {Fault::DropAck, 5 * kReadTimeoutUs},         // one ack, waited for over a few read timeouts
-    {Fault::ShortReply, kReadTimeoutUs},          // the read waits out its timeout for the rest
-    {Fault::LateByte, 2 * kReadTimeoutUs},        // 2.5 s late
+    {Fault::Unplug, 0},                    // every driver call fails at once
+    {Fault::DropAck, 5 * kReadTimeoutUs},  // one ack, waited for over a few read timeouts
+    {Fault::ShortReply, kReadTimeoutUs},   // the read waits out its timeout for the rest
+    {Fault::LateByte, 2 * kReadTimeoutUs}, // 2.5 s late
     {Fault::CorruptReply, 0},
     {Fault::EndlessErase, 0},
 };
-constexpr int64_t kSlackUs = 100000;
 
 int64_t allowance_of(Fault fault)
 {
@@ -317,6 +354,9 @@ const Message kMessages[] = {
     {-1, ">Timeout!"},
     {-5, ">Error sending data to device."},
     {-8, ">Error opening device."},
+    {-20, ">Dump finished, but it does not check out: its checksum does not match. Clean the cartridge contacts "
+          "and dump again."},
+    {-21, ">Verification failed: the cartridge does not hold what was written."},
 };
 
 QString message_of(int code)
@@ -337,14 +377,20 @@ struct Expected {
     bool no_flash = false;    // Cart Info's flash line / Erase's warning
     Header header = Header::Full;
     QString stop_line;        // Write FLASH refused after its probe (no separator)
+    int probe_failed = 0;     // Erase/Write FLASH: the probe's result printed, then stop (0: it did not fail)
     bool open_fails = false;  // the worker's port does not open
     int code = 1;             // the worker's (or the query's) result
     int end_frame = 0;        // the frame at which the run ended early (0: it did not)
-    int flip_frame = 0;       // the block that reached the file corrupted
-    int handled = 0;          // frames the adapter carried out
+    int flip_frame = 0;       // the block that reached a file corrupted
+    bool recovered = false;   // a failed step was recovered
+    bool worker_retry = false; // ... inside the worker run, so its report counts it
+    int handled = 0;          // frames of the script the adapter carried out (writes)
     bool worker = false;      // a worker ran and reported `code`
     int64_t allowance_us = 0;
     bool gives_up = false;    // the erase wait ran to its bound
+    // Known limit: a corrupted read reply where nothing can see it (a save read, the
+    // backup before a save write). The only cells where a wrong file comes with success.
+    bool undetectable = false;
 };
 
 QString stop_line_for(Effect e)
@@ -354,14 +400,28 @@ QString stop_line_for(Effect e)
 }
 
 // Applies the effect of frame `frame`; false when it ends the operation.
-bool apply(Op op, const EffectRow &row, int frame, Expected &e)
+bool apply(Op op, const Script &script, const EffectRow &row, int frame, Expected &e)
 {
+    const Role role = script[std::size_t(frame - 1)].role;
     switch (row.effect) {
     case Effect::None:
+        return true;
+    case Effect::Recovered:
+        e.recovered = true;
+        e.worker_retry = !is_probe(role);
+        e.allowance_us = std::max(e.allowance_us, kRecoveryUs);
         return true;
     case Effect::Ends:
         e.code = row.code;
         e.end_frame = frame;
+        return false;
+    case Effect::ProbeFails:
+        if (op == Op::CartInfo) {
+            e.no_flash = true; // the id was never read
+            return true;
+        }
+        e.probe_failed = row.code;
+        e.allowance_us = std::max(e.allowance_us, 2 * kReadTimeoutUs); // the ack wait and one drain, no retry
         return false;
     case Effect::InfoFails:
         e.info_failed = true;
@@ -384,9 +444,31 @@ bool apply(Op op, const EffectRow &row, int frame, Expected &e)
         return true;
     case Effect::Flip:
         e.flip_frame = frame;
+        if (op == Op::ReadRom)
+            e.code = -20; // the footer checksum no longer matches; the file is complete
+        else
+            e.undetectable = true;
         return true;
     }
     return true;
+}
+
+// Cart Info under an unplug: nothing it reads after frame k comes back, nothing is retried
+// in a way the user sees (every call fails at once).
+void unplug_cart_info(const Script &script, int k, Expected &e)
+{
+    if (k == 0) {
+        e.info_failed = true;
+        e.code = -8; // the query's own open fails
+        return;
+    }
+    for (int i = k + 1; i <= int(script.size()); ++i) {
+        switch (script[std::size_t(i - 1)].role) {
+        case Role::ProbeId: e.no_flash = true; break;
+        case Role::Header: e.header = Header::Zero; break;
+        default: break;
+        }
+    }
 }
 
 Expected expect(Op op, const Script &script, Fault fault, int k)
@@ -399,14 +481,22 @@ Expected expect(Op op, const Script &script, Fault fault, int k)
     if (fault == Fault::Unplug) {
         // Frames 1..k are answered; from then on nothing is, and no port opens.
         e.handled = k;
-        for (int i = k + 1; i <= n; ++i) {
-            if (i == worker_from(op)) {
+        if (op == Op::CartInfo) {
+            unplug_cart_info(script, k, e);
+        } else if (op == Op::EraseFlash || op == Op::WriteFlash) {
+            if (k < kProbeFrames)
+                e.probe_failed = k == 0 ? -8 : -5; // its port does not open / its steps fail
+            else if (k == kProbeFrames)
                 e.open_fails = true;
-                break;
+            else if (k < n) {
+                e.code = -5;
+                e.end_frame = k + 1;
             }
-            const EffectRow *row = effect_of(fault, script[std::size_t(i - 1)].role);
-            if (row && !apply(op, *row, i, e))
-                break;
+        } else if (k == 0) {
+            e.open_fails = true;
+        } else if (k < n) {
+            e.code = -5;
+            e.end_frame = k + 1;
         }
     } else if (fault == Fault::EndlessErase) {
         for (int i = 1; i <= n; ++i) {
@@ -418,13 +508,13 @@ Expected expect(Op op, const Script &script, Fault fault, int k)
         }
     } else if (fault != Fault::None) {
         const EffectRow *row = effect_of(fault, script[std::size_t(k - 1)].role);
-        if (row && !apply(op, *row, k, e))
+        if (row && !apply(op, script, *row, k, e))
             e.handled = k; // the operation stops there: nothing after it is sent
         if (row && row->role == Role::Erase && row->code == -1)
             e.allowance_us = kEraseGiveUpUs;
     }
     e.gives_up = e.code == -1;
-    e.worker = op != Op::CartInfo && !e.open_fails && e.stop_line.isEmpty();
+    e.worker = op != Op::CartInfo && !e.open_fails && e.stop_line.isEmpty() && e.probe_failed == 0;
     return e;
 }
 
@@ -490,7 +580,7 @@ void arm(Fault fault, int k)
         break;
     case Fault::LateByte:
         f.late_byte_at_frame = k;
-        f.late_delay_us = 2500000;
+        f.late_delay_us = kLateUs;
         break;
     case Fault::CorruptReply:
         f.corrupt_reply_at_frame = k;
@@ -504,7 +594,12 @@ void arm(Fault fault, int k)
 // ---- one run through the window -----------------------------------------------------
 
 struct Outcome {
-    QString console;        // what the operation appended
+    QString console;        // what the operation appended, its report entries taken out
+    QString raw_console;    // the same with them
+    QList<QStringList> reports;
+    QString backup_path;    // Write RAM: the backup it announced
+    bool backup_exists = false;
+    Bytes backup;
     QList<int> results;
     bool idle = false;
     bool bar_reset = false;
@@ -583,7 +678,15 @@ Outcome run(Op op, Fault fault, int k)
         s.wait_result(1, 60000);
     out.elapsed_us = a.now_us() - start;
 
-    out.console = s.appended();
+    out.console = s.appended_without_reports();
+    out.raw_console = s.appended();
+    out.reports = s.log.reports;
+    out.backup_path = backup_path_in(out.raw_console);
+    if (!out.backup_path.isEmpty()) {
+        out.backup_exists = QFileInfo::exists(out.backup_path);
+        out.backup = read_file(out.backup_path);
+        QFile::remove(out.backup_path); // test folder; keep it from growing over the cells
+    }
     out.results = s.log.results;
     out.idle = s.idle();
     out.bar_reset = s.bar_reset();
@@ -620,9 +723,11 @@ QStringList header_lines(Header h)
     return {};
 }
 
-QString expected_console(Op op, const Expected &e, const QString &path)
+QString expected_console(Op op, const Expected &e, const QString &path, const QString &backup)
 {
     const QString failed_open = lines_then_separator({message_of(-8)});
+    if (e.probe_failed != 0)
+        return lines_then_separator({message_of(e.probe_failed)}); // no claim about the cartridge
     const QString result = lines_then_separator({message_of(e.code)});
     switch (op) {
     case Op::CartInfo:
@@ -639,7 +744,9 @@ QString expected_console(Op op, const Expected &e, const QString &path)
         return e.open_fails ? failed_open : lines({"Reading data from RAM to file:", path}) + result;
     case Op::WriteRam:
         return e.open_fails ? failed_open
-                            : lines({"Writing data to RAM from file:", path, "Save size: 8192B"}) + result;
+                            : lines({"Writing data to RAM from file:", path, "Save size: 8192B",
+                                     "Backing up the save memory first to:", backup}) +
+                                  result;
     case Op::EraseFlash: {
         const QString warning = e.no_flash ? lines({"Can not fount a flash cart!"}) : QString();
         return warning + (e.open_fails ? failed_open : lines({"Erasing flash cartridge, please wait......"}) + result);
@@ -647,7 +754,8 @@ QString expected_console(Op op, const Expected &e, const QString &path)
     case Op::WriteFlash:
         if (!e.stop_line.isEmpty())
             return lines({e.stop_line});
-        return e.open_fails ? failed_open : lines({"Write flash from file:", path}) + result;
+        return e.open_fails ? failed_open
+                            : lines({"Write flash from file:", path, image_checksum_ok_line(homebrew())}) + result;
     }
     return {};
 }
@@ -670,9 +778,22 @@ Bytes expected_output(const Script &script, const Expected &e, const Bytes &sour
     Bytes out;
     for (int at : block_offsets(script, Role::ReadBlock, last))
         out.insert(out.end(), source.begin() + at, source.begin() + at + block);
-    if (e.flip_frame)
+    if (e.flip_frame && script[std::size_t(e.flip_frame - 1)].role == Role::ReadBlock)
         out[std::size_t(script[std::size_t(e.flip_frame - 1)].offset)] ^= 0xFF;
     return out;
+}
+
+// Write RAM's backup: the whole save memory as it was, once the backup phase is through
+// (a backup cut short is removed, so it never passes for a good one later on).
+bool backup_complete(const Script &script, const Expected &e)
+{
+    if (e.end_frame == 0)
+        return true;
+    for (int i = e.end_frame; i <= int(script.size()); ++i) {
+        if (script[std::size_t(i - 1)].role == Role::BackupBlock)
+            return false;
+    }
+    return true;
 }
 
 // What a write leaves on the cartridge: the blocks the adapter carried out over `before`.
@@ -763,7 +884,22 @@ void TestFaultMatrix::matrix()
     const Expected e = expect(op, base.script, fault, frame);
     const Outcome out = run(op, fault, frame);
 
-    QCOMPARE(out.console, expected_console(op, e, out.path));
+    // First, in every cell: success never comes with a wrong file or a wrong cartridge,
+    // except where nothing can see the fault (documented in `undetectable`).
+    if (out.results == QList<int>{1} && !e.undetectable) {
+        switch (op) {
+        case Op::ReadRom: QVERIFY2(out.file == game(), "success with a wrong dump"); break;
+        case Op::ReadRam: QVERIFY2(out.file == old_save(), "success with a wrong save file"); break;
+        case Op::WriteRam:
+            QVERIFY2(out.cart == new_save(), "success with a wrong save memory");
+            QVERIFY2(out.backup == old_save(), "success with a wrong backup");
+            break;
+        case Op::WriteFlash: QVERIFY2(out.cart == homebrew(), "success with a wrong flash"); break;
+        default: break;
+        }
+    }
+
+    QCOMPARE(out.console, expected_console(op, e, out.path, out.backup_path));
     QCOMPARE(out.results, e.worker ? QList<int>{e.code} : QList<int>{});
     QVERIFY(out.idle);
     QVERIFY(out.bar_reset);
@@ -772,7 +908,8 @@ void TestFaultMatrix::matrix()
     QCOMPARE(out.unexpected_dialogs, 0);
     QVERIFY2(out.popups.isEmpty(), qPrintable(out.popups.join(QLatin1Char('|'))));
     // The file dialog comes up unless the operation has none or stopped before it.
-    const bool has_dialog = op != Op::CartInfo && op != Op::EraseFlash && e.stop_line.isEmpty();
+    const bool has_dialog =
+        op != Op::CartInfo && op != Op::EraseFlash && e.stop_line.isEmpty() && e.probe_failed == 0;
     QCOMPARE(out.dialogs, has_dialog ? 1 : 0);
 
     // Bounded in virtual time: the fault-free run plus what the fault may cost.
@@ -781,6 +918,32 @@ void TestFaultMatrix::matrix()
              qPrintable(QStringLiteral("took %1 us, bound %2 us").arg(out.elapsed_us).arg(bound)));
     if (e.gives_up)
         QVERIFY2(out.elapsed_us >= kEraseGiveUpUs, qPrintable(QString::number(out.elapsed_us)));
+    if (e.recovered)
+        QVERIFY2(out.elapsed_us >= base.elapsed_us + kRecoveryAtLeastUs,
+                 qPrintable(QStringLiteral("took %1 us: no recovery?").arg(out.elapsed_us)));
+
+    // The report: one entry right before the result line, or none.
+    const QStringList report = out.reports.isEmpty() ? QStringList() : out.reports.last();
+    QVERIFY(out.reports.size() <= 1);
+    if (!report.isEmpty())
+        QVERIFY(out.raw_console.contains(QLatin1Char('\n') + report.join(QLatin1Char('\n')) + QLatin1Char('\n') +
+                                         message_of(e.code)));
+    const bool reads = op == Op::ReadRom || op == Op::ReadRam;
+    const bool writes = op == Op::WriteRam || op == Op::WriteFlash;
+    if (e.worker && reads && (e.code == 1 || e.code == -20)) {
+        // The dump report describes the file as written, and counts the recovery.
+        QVERIFY2(has_lines(report, digest_lines(out.file)), qPrintable(report.join('|')));
+        QCOMPARE(reported_retries(report), e.worker_retry ? 1 : 0);
+    } else if (e.worker && writes && e.code == 1) {
+        QVERIFY(report.contains(QStringLiteral("Verified: read back and compared, every byte matches.")));
+        QCOMPARE(reported_retries(report), e.worker_retry ? 1 : -1);
+    } else if (e.worker && e.code == -5) {
+        QCOMPARE(reported_retries(report), 3); // every retry of the step failed
+    } else if (e.worker && e.code == -21) {
+        QVERIFY2(report.filter(QStringLiteral("First difference at file offset")).size() == 1,
+                 qPrintable(report.join('|')));
+        QCOMPARE(reported_retries(report), -1);
+    }
 
     switch (op) {
     case Op::CartInfo: {
@@ -807,9 +970,21 @@ void TestFaultMatrix::matrix()
     case Op::WriteRam:
         QVERIFY(out.cart == expected_written(base.script, e, old_save(), new_save()));
         QVERIFY(out.file == new_save());
+        if (e.worker) {
+            QVERIFY(!out.backup_path.isEmpty());
+            if (backup_complete(base.script, e)) {
+                Bytes want = old_save();
+                if (e.flip_frame && base.script[std::size_t(e.flip_frame - 1)].role == Role::BackupBlock)
+                    want[std::size_t(base.script[std::size_t(e.flip_frame - 1)].offset)] ^= 0xFF;
+                QVERIFY(out.backup_exists);
+                QVERIFY(out.backup == want);
+            } else {
+                QVERIFY(!out.backup_exists);
+            }
+        }
         break;
     case Op::EraseFlash:
-        if (e.open_fails)
+        if (e.open_fails || e.probe_failed)
             QVERIFY(out.cart == game());
         else if (e.code == 1)
             QVERIFY(all_ff(out.cart, 0, int(out.cart.size())));

@@ -51,6 +51,9 @@ public:
     const std::vector<SeenFileDialog> &dialogs() const { return seen; }
     int unexpected_dialogs() const { return unexpected; }
     const QStringList &other_popups() const { return popups; }
+    // The button clicked on a message box that offers it (the overwrite question);
+    // Yes unless a test chooses otherwise.
+    void answer_questions_with(QMessageBox::StandardButton button) { question_answer = button; }
 
 private:
     void poll()
@@ -67,9 +70,9 @@ private:
         handled = modal;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             popups << box->text();
-            QAbstractButton *yes = box->button(QMessageBox::Yes);
-            if (yes)
-                QMetaObject::invokeMethod(yes, "click", Qt::QueuedConnection);
+            QAbstractButton *chosen = box->button(question_answer);
+            if (chosen)
+                QMetaObject::invokeMethod(chosen, "click", Qt::QueuedConnection);
             else
                 QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
         } else if (auto *other = qobject_cast<QDialog *>(modal)) {
@@ -114,6 +117,7 @@ private:
     std::vector<SeenFileDialog> seen;
     QStringList popups;
     int unexpected = 0;
+    QMessageBox::StandardButton question_answer = QMessageBox::Yes;
     QPointer<QWidget> handled;
 };
 

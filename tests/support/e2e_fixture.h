@@ -20,8 +20,11 @@
 #include "write_flash_thread.h"
 #include "write_ram_thread.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QList>
 #include <QObject>
@@ -53,8 +56,25 @@ inline Bytes random_bytes(std::size_t n, uint32_t seed)
     return out;
 }
 
-// A ROM image with a header in its last 16 bytes. The bytes at offset 0 are kept
-// away from every flash id, so a mask ROM never reads as a flash chip.
+// The footer checksum: the 16-bit sum of every byte but the last two.
+inline uint16_t rom_checksum(const Bytes &rom)
+{
+    uint32_t sum = 0;
+    for (std::size_t i = 0; i + 2 < rom.size(); ++i)
+        sum += rom[i];
+    return static_cast<uint16_t>(sum);
+}
+
+// Stores `value` as the footer checksum (little-endian in the last two bytes).
+inline void set_stored_checksum(Bytes &rom, uint16_t value)
+{
+    rom[rom.size() - 2] = static_cast<uint8_t>(value & 0xFF);
+    rom[rom.size() - 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// A ROM image with a header in its last 16 bytes and a footer checksum that checks
+// out, as a real cartridge's. The bytes at offset 0 are kept away from every flash id,
+// so a mask ROM never reads as a flash chip.
 inline Bytes make_rom(std::size_t size, uint32_t seed, uint8_t publisher, uint8_t colour, uint8_t rom_code,
                       uint8_t save_code)
 {
@@ -67,7 +87,62 @@ inline Bytes make_rom(std::size_t size, uint32_t seed, uint8_t publisher, uint8_
     h[7] = colour;
     h[10] = rom_code;
     h[11] = save_code;
+    set_stored_checksum(rom, rom_checksum(rom));
     return rom;
+}
+
+// CRC-32 (IEEE, reflected), written out here so the test does not lean on the code's own.
+inline uint32_t crc32_of(const Bytes &bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+inline QString hash_hex(const Bytes &bytes, QCryptographicHash::Algorithm algorithm)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size())),
+                                 algorithm)
+            .toHex());
+}
+
+// The digest lines a dump report must hold for `bytes`.
+inline QStringList digest_lines(const Bytes &bytes)
+{
+    return {QStringLiteral("CRC32: %1").arg(crc32_of(bytes), 8, 16, QLatin1Char('0')),
+            QStringLiteral("MD5: ") + hash_hex(bytes, QCryptographicHash::Md5),
+            QStringLiteral("SHA-1: ") + hash_hex(bytes, QCryptographicHash::Sha1),
+            QStringLiteral("SHA-256: ") + hash_hex(bytes, QCryptographicHash::Sha256)};
+}
+
+// True when `report` holds every line of `wanted`.
+inline bool has_lines(const QStringList &report, const QStringList &wanted)
+{
+    for (const QString &w : wanted) {
+        if (!report.contains(w))
+            return false;
+    }
+    return true;
+}
+
+// The retries line of a dump report ("Retries: n") or of a write report / failed run
+// ("Retries: n (the adapter link ...)"); -1 when the report has none.
+inline int reported_retries(const QStringList &report)
+{
+    for (const QString &line : report) {
+        if (!line.startsWith(QLatin1String("Retries: ")))
+            continue;
+        bool ok = false;
+        const int n = line.mid(9).section(QLatin1Char(' '), 0, 0).toInt(&ok);
+        if (ok)
+            return n;
+    }
+    return -1;
 }
 
 inline bool write_file(const QString &path, const Bytes &bytes)
@@ -161,6 +236,7 @@ class WorkerLog : public QObject
 public:
     QList<int> results;
     QList<QPair<int, int>> progress;
+    QList<QStringList> reports; // the report signal's lines, one entry per signal
 
     void watch(Gui &gui)
     {
@@ -169,9 +245,19 @@ public:
         watch_one(Access::erase_flash_thread(gui));
         watch_one(Access::read_ram_thread(gui));
         watch_one(Access::write_ram_thread(gui));
+        watch_report(Access::read_flash_thread(gui));
+        watch_report(Access::write_flash_thread(gui));
+        watch_report(Access::read_ram_thread(gui));
+        watch_report(Access::write_ram_thread(gui));
     }
 
 private:
+    template <class Worker>
+    void watch_report(Worker *w)
+    {
+        connect(w, &Worker::report, this, [this](const QStringList &lines) { reports << lines; });
+    }
+
     template <class Worker>
     void watch_one(Worker *w)
     {
@@ -184,6 +270,8 @@ private:
 struct Session {
     Session()
     {
+        // Save backups and known-dump lists go to the test folders, never the user's.
+        QStandardPaths::setTestModeEnabled(true);
         sim::adapter().reset();
         reset_device_key_for_tests();
         set_port_clock(&sim::virtual_seconds);
@@ -202,6 +290,22 @@ struct Session {
     // Remembers where the console ends now; appended() gives what came after.
     void mark() { console_mark = console().size(); }
     QString appended() { return console().mid(console_mark); }
+    // What came after mark() with each report entry taken out: exactly the text of the
+    // reports received (one print_line of the lines joined), so exact-text assertions
+    // keep checking every other line. A report that is not there is left as a difference.
+    QString appended_without_reports()
+    {
+        QString text = appended();
+        for (const QStringList &r : log.reports) {
+            const QString entry = QLatin1Char('\n') + r.join(QLatin1Char('\n'));
+            const int at = text.indexOf(entry);
+            if (at >= 0)
+                text.remove(at, entry.size());
+        }
+        return text;
+    }
+    // The last report, empty when there was none.
+    QStringList last_report() const { return log.reports.isEmpty() ? QStringList() : log.reports.last(); }
 
     bool idle()
     {
@@ -246,6 +350,33 @@ struct Session {
     WorkerLog log;
     int console_mark = 0;
 };
+
+// The folder Write RAM keeps its backups in (test mode), and the path a Write RAM printed
+// after "Backing up the save memory first to:" in `text`; empty when there is none or it
+// is not a backup name in that folder.
+inline QString backup_dir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/save-backups");
+}
+inline QString backup_path_in(const QString &text)
+{
+    const QString intro = QStringLiteral("Backing up the save memory first to:\n");
+    const int at = text.indexOf(intro);
+    if (at < 0)
+        return QString();
+    const QString path = text.mid(at + intro.size()).section(QLatin1Char('\n'), 0, 0);
+    static const QRegularExpression name(QStringLiteral("^save-\\d{8}-\\d{6}(-\\d+)?\\.sav$"));
+    if (QFileInfo(path).absolutePath() != QDir(backup_dir()).absolutePath() || !name.match(QFileInfo(path).fileName()).hasMatch())
+        return QString();
+    return path;
+}
+
+// The line Write FLASH prints about an image whose footer checksum checks out.
+inline QString image_checksum_ok_line(const Bytes &image)
+{
+    const QString sum = QStringLiteral("0x%1").arg(rom_checksum(image), 4, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("0X"), QLatin1String("0x"));
+    return QStringLiteral("Image checksum: stored %1, computed %1: OK.").arg(sum);
+}
 
 // The plain text that print_separator adds after a line, as the console renders it.
 inline QString separator_text()
