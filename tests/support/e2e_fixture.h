@@ -20,6 +20,8 @@
 #include "write_flash_thread.h"
 #include "write_ram_thread.h"
 
+#include <zlib.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -91,16 +93,11 @@ inline Bytes make_rom(std::size_t size, uint32_t seed, uint8_t publisher, uint8_
     return rom;
 }
 
-// CRC-32 (IEEE, reflected), written out here so the test does not lean on the code's own.
+// zlib's CRC-32 of the file as the test holds it (the report's known answers are checked
+// against published values in the digest's own tests).
 inline uint32_t crc32_of(const Bytes &bytes)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
+    return uint32_t(::crc32_z(::crc32_z(0L, Z_NULL, 0), bytes.data(), bytes.size()));
 }
 
 inline QString hash_hex(const Bytes &bytes, QCryptographicHash::Algorithm algorithm)
