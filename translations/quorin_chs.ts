@@ -610,8 +610,8 @@ Quorin closes when it is done.</source>
         <translation>无法识别的</translation>
     </message>
     <message>
-        <source>The cartridge is blank: its header reads all 0xFF (an erased flash cartridge). The values below mean nothing.</source>
-        <translation>卡带为空：其文件头全部为0xFF（已擦除的烧录卡）。以下数值没有意义。</translation>
+        <source>The cartridge is blank: its header reads all 0xFF (an erased flash cartridge, or an empty slot). The values below mean nothing.</source>
+        <translation>卡带为空：其文件头全部为0xFF（已擦除的烧录卡，或卡槽为空）。以下数值没有意义。</translation>
     </message>
     <message>
         <source>Cart Info reads the ROM SIZE from the cartridge and fills it in.</source>

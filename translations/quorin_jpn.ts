@@ -610,8 +610,8 @@ Quorin closes when it is done.</source>
         <translation>不明な</translation>
     </message>
     <message>
-        <source>The cartridge is blank: its header reads all 0xFF (an erased flash cartridge). The values below mean nothing.</source>
-        <translation>カートリッジは空です: ヘッダーがすべて0xFFです（消去済みのフラッシュカートリッジ）。以下の値に意味はありません。</translation>
+        <source>The cartridge is blank: its header reads all 0xFF (an erased flash cartridge, or an empty slot). The values below mean nothing.</source>
+        <translation>カートリッジは空です: ヘッダーがすべて0xFFです（消去済みのフラッシュカートリッジか、空のスロット）。以下の値に意味はありません。</translation>
     </message>
     <message>
         <source>Cart Info reads the ROM SIZE from the cartridge and fills it in.</source>
