@@ -14,10 +14,17 @@ int main(int argc, char *argv[])
 
     // Installed before the window exists, so every caption comes out translated.
     QTranslator translator;
-    install_translation(translator, QCoreApplication::applicationDirPath());
+    QTranslator qt_translator; // Qt's own texts (file dialogs, message boxes) in the same language
+    const QString folder = QCoreApplication::applicationDirPath();
+    if (install_translation(translator, folder))
+        install_qt_translation(qt_translator, translation_file(folder));
 
     Gui window;
+#ifdef QUORIN_DEMO_PROGRAM
+    window.mark_demo();
+#endif
+    window.use_saved_session(); // last folder and geometry of the previous run
     window.show();
     return app.exec();
-    // window, translator and app are destroyed in that order on the way out
+    // window, translators and app are destroyed in that order on the way out
 }

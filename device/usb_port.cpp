@@ -32,6 +32,12 @@ void derive_key_from_device_list()
 
 } // namespace
 
+uint32_t listed_adapters()
+{
+    uint32_t count = 0;
+    return FT_CreateDeviceInfoList(&count) == FT_OK ? count : 0;
+}
+
 bool USBPortWin::open()
 {
     close();

@@ -33,6 +33,10 @@ private:
     FT_HANDLE handle = nullptr;
 };
 
+// How many adapters the driver lists (FT_CreateDeviceInfoList); 0 when the list cannot be read.
+// Tells a missing adapter from one that is present but could not be opened.
+uint32_t listed_adapters();
+
 // Port settings the adapter firmware requires.
 constexpr uint32_t kPortBaud = 1000000;
 constexpr uint8_t kPortLatencyMs = 2;

@@ -24,16 +24,18 @@ constexpr uint8_t kFlashAutoselect = 0x90;
 // exact Macronix row, and the last row catches every other chip.
 const FlashModel kFlashModels[] = {
     {0x0C0C0404u, kExact, QT_TRANSLATE_NOOP("Gui", "Found Cindra (4Mbit)!"), true, 0x80000,
-     ProgramCommand::Standard},
+     ProgramCommand::Standard, "Cindra (4Mbit)", 6},
     {0xFDFD2020u, kExact, QT_TRANSLATE_NOOP("Gui", "Found Pellaxa (64Mbit)!"), true, 0x800000,
-     ProgramCommand::Alt},
+     ProgramCommand::Alt, "Pellaxa (64Mbit)", 80},
     {0x56562020u, kExact, QT_TRANSLATE_NOOP("Gui", "Found Pellaxa V3 (32Mbit)!"), true, 0x400000,
-     ProgramCommand::Standard},
+     ProgramCommand::Standard, "Pellaxa V3 (32Mbit)", 40},
     {0xA8A8C2C2u, kExact, QT_TRANSLATE_NOOP("Gui", "Found Pellaxa V3 Demo (32Mbit)!"), true, 0x400000,
-     ProgramCommand::Standard},
+     ProgramCommand::Standard, "Pellaxa V3 Demo (32Mbit)", 45},
     {0x0000C2C2u, kManufacturerOnly, QT_TRANSLATE_NOOP("Gui", "Found Pellaxa (64Mbit)!"), false, 0x800000,
-     ProgramCommand::Standard},
-    {0u, 0u, QT_TRANSLATE_NOOP("Gui", "Can not fount a flash cart!"), false, 0, ProgramCommand::None},
+     ProgramCommand::Standard, "Pellaxa (64Mbit)", 80},
+    // An unknown chip: the erase is still sent; its time is that of the largest known chip.
+    {0u, 0u, QT_TRANSLATE_NOOP("Gui", "Can not fount a flash cart!"), false, 0, ProgramCommand::None,
+     nullptr, 80},
 };
 const int kFlashModelCount = int(sizeof(kFlashModels) / sizeof(kFlashModels[0]));
 

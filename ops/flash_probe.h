@@ -32,6 +32,8 @@ struct FlashModel {
     bool erase_accepts;       // erase_flash takes it without the warning line
     int32_t capacity;         // bytes; 0 = not programmable
     ProgramCommand command;
+    const char *name;         // model named in the erase question (untranslated)
+    int erase_seconds;        // typical chip-erase time, said before and during an erase
 };
 
 extern const FlashModel kFlashModels[];

@@ -7,10 +7,12 @@
 #include "erase_flash_thread.h"
 #include "flash_probe.h"
 #include "image_check.h"
+#include "result_codes.h"
 #include "write_flash_thread.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <cstdio>
 #include <memory>
 
@@ -29,20 +31,38 @@ QString image_checksum_line(FILE *file)
 
 } // namespace
 
+void Gui::prepare_image_causes(qint64 size, const FlashModel &model)
+{
+    // program_flash refuses an image larger than the chip (-2) or not made of whole banks (-9).
+    pending_causes[kResultFileOpen] = tr("The image is %1 bytes; the %2 flash chip holds %3 bytes. Choose an image "
+                                         "that fits the chip.")
+                                          .arg(size)
+                                          .arg(QString::fromLatin1(model.name))
+                                          .arg(model.capacity);
+    pending_causes[kResultBadFileSize] =
+        tr("The image is %1 bytes; it must be a whole number of 64 KiB banks.").arg(size);
+}
+
 void Gui::erase_flash()
 {
     FlashProbe probe;
     if (!probe_reached_adapter(probe))
         return;
     // An unrecognised chip is only warned about; the erase is still sent.
-    if (!find_flash_model(probe.flash_id()).erase_accepts)
+    const FlashModel &model = find_flash_model(probe.flash_id());
+    if (!model.erase_accepts)
         console->print_line(tr("Can not fount a flash cart!"));
+    const QString name = model.name ? QString::fromLatin1(model.name) : tr("unrecognised");
+    if (!confirm_erase(name, model.erase_seconds))
+        return;
 
     EraseFlashThread *worker = erase_flash_thread;
     if (!attach_open_port(worker, worker->port))
         return;
 
+    erase_seconds = model.erase_seconds;
     setEnabledButtons(false);
+    progress_text.start(ProgressText::Kind::Erase, progress_clock());
     worker->start(QThread::NormalPriority);
     console->print_line(tr("Erasing flash cartridge, please wait......"));
 }
@@ -74,6 +94,10 @@ void Gui::write_flash()
 
     // The image is opened under the name the user picked; no suffix is added.
     worker->file = std::fopen(QFile::encodeName(file_path).constData(), "rb");
+    if (!worker->file)
+        pending_causes[kResultFileOpen] = file_open_cause();
+    else
+        prepare_image_causes(QFileInfo(file_path).size(), model);
     worker->flash_size = model.capacity;
     worker->use_alt_program = model.command == ProgramCommand::Alt;
     worker->verify = true;

@@ -9,6 +9,8 @@
 #include "settings.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -49,6 +51,9 @@ void Gui::show_info()
 
     const CartHeaderInfo cart = decode_cart_header(header);
     console->print_line(tr("--Cartridge information--"));
+    if (std::all_of(std::begin(header), std::end(header), [](uint8_t b) { return b == 0xFF; }))
+        console->print_line(tr("The cartridge is blank: its header reads all 0xFF (an erased flash cartridge, or an "
+                               "empty slot). The values below mean nothing."));
     console->print_line(tr("Developer : ") + QString::fromLatin1(cart.developer));
     console->print_line(tr("MinimumSystem : ") + QString::fromLatin1(cart.system));
     console->print_line(tr("ROM SIZE : ") + QString::number(cart.rom_size));

@@ -25,6 +25,7 @@ void ReadFlashThread::run()
     QElapsedTimer clock;
     clock.start();
     int code = dump_rom(port, file, profile, buffer, worker_hooks(this), &record);
+    file_errno = file_error_reason(code);
     const qint64 elapsed = clock.elapsed();
     close_port_and_file(port, file);
     QStringList lines;

@@ -19,6 +19,8 @@ public:
     std::atomic<bool> cancel_flag{false};
     FILE *file = nullptr;
     AbstractPort *port = nullptr;
+    // errno of a file error (-3/-4) in the last run, read once its result has arrived; 0 otherwise.
+    int file_errno = 0;
     // Folders of known-dump lists the report is checked against.
     QStringList dat_dirs;
 

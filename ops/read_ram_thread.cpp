@@ -25,6 +25,7 @@ void ReadRamThread::run()
     QElapsedTimer clock;
     clock.start();
     int code = read_save(port, file, profile, buffer, worker_hooks(this), &record);
+    file_errno = file_error_reason(code);
     const qint64 elapsed = clock.elapsed();
     close_port_and_file(port, file);
     QStringList lines;

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "known_dumps.h"
 #include "read_flash_thread.h"
+#include "result_codes.h"
 #include "settings.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@ void Gui::read_flash()
 {
     if (settings->profile().rom_size == 0) {
         console->print_line(tr("Please set ROM SIZE."));
+        console->print_line(tr("Cart Info reads the ROM SIZE from the cartridge and fills it in."));
         return;
     }
 
@@ -39,6 +41,8 @@ void Gui::read_flash()
     }
     // A null stream is handed over as is: the worker reports it as -2.
     worker->file = std::fopen(QFile::encodeName(file_path).constData(), "wb");
+    if (!worker->file)
+        pending_causes[kResultFileOpen] = file_open_cause();
     worker->profile = settings->profile();
     worker->dat_dirs = QStringList{KnownDumps::default_dir()};
 

@@ -24,10 +24,13 @@ bool save_profile_usable(const CartProfile &profile, Console *console)
 {
     if (profile.save_type == kSaveNone || profile.save_size == 0) {
         console->print_line(Gui::tr("Please set RAM TYPE and RAM SIZE."));
+        console->print_line(Gui::tr("Cart Info reads the RAM TYPE and RAM SIZE from the cartridge and fills them in."));
         return false;
     }
     if (profile.save_type == kSaveEeprom) {
         console->print_line(Gui::tr("EEP not support."));
+        console->print_line(Gui::tr("EEPROM saves cannot be reached through this adapter: its firmware reads and "
+                                    "writes SRAM saves only."));
         return false;
     }
     return true;
@@ -58,6 +61,8 @@ void Gui::read_ram()
         }
     }
     worker->file = std::fopen(QFile::encodeName(file_path).constData(), "wb");
+    if (!worker->file)
+        pending_causes[kResultFileOpen] = file_open_cause();
     worker->profile = settings->profile();
 
     setEnabledButtons(false);
@@ -81,6 +86,8 @@ void Gui::write_ram()
         return;
 
     worker->file = std::fopen(QFile::encodeName(file_path).constData(), "rb");
+    if (!worker->file)
+        pending_causes[kResultFileOpen] = file_open_cause();
     worker->profile = settings->profile();
 
     long size = 0;
@@ -89,6 +96,11 @@ void Gui::write_ram()
         size = std::ftell(worker->file);
         std::fseek(worker->file, 0, SEEK_SET);
         if (size != long(worker->profile.save_size)) {
+            pending_causes[kResultBadFileSize] =
+                tr("The file is %1 bytes; a save of the chosen RAM SIZE is %2 bytes. Choose the matching file or "
+                   "set RAM SIZE.")
+                    .arg(size)
+                    .arg(worker->profile.save_size);
             print_error(kResultBadFileSize);
             worker->port->close();
             std::fclose(worker->file);

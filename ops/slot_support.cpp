@@ -2,14 +2,18 @@
 #include "gui.h"
 
 #include "abstract_port.h"
+#include "console.h"
 #include "flash_probe.h"
 #include "result_codes.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 void Gui::report_open_failure()
@@ -22,6 +26,9 @@ void Gui::remember_dir()
 {
     const int slash = file_path.lastIndexOf(QLatin1Char('/'));
     last_dir = slash < 0 ? QStringLiteral(".") : file_path.left(slash);
+    console->log_folder = last_dir;
+    if (persist_session && !file_path.isEmpty())
+        QSettings().setValue(QStringLiteral("last_dir"), last_dir);
 }
 
 void Gui::wait_idle(QThread *worker)
@@ -64,4 +71,9 @@ bool Gui::attach_open_port(QThread *worker, AbstractPort *&port)
         return false;
     }
     return true;
+}
+
+QString Gui::file_open_cause() const
+{
+    return tr("File %1: %2").arg(file_path, QString::fromLocal8Bit(std::strerror(errno)));
 }

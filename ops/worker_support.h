@@ -4,6 +4,9 @@
 #include "abstract_port.h"
 #include "transfer_hooks.h"
 
+#include "result_codes.h"
+
+#include <cerrno>
 #include <cstdio>
 
 // Hooks that turn a transfer's progress into the worker's set_progress signal.
@@ -26,6 +29,13 @@ inline void close_port_and_file(AbstractPort *port, FILE *&file)
         std::fclose(file);
         file = nullptr;
     }
+}
+
+// The system's reason for a file error, taken right after the transfer returned (before
+// the port and file are closed); 0 for every other result.
+inline int file_error_reason(int code)
+{
+    return code == kResultFileTransfer || code == kResultFileRead ? errno : 0;
 }
 
 #endif

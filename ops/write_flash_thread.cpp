@@ -24,6 +24,7 @@ void WriteFlashThread::run()
     const long bytes = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
     const int code = program_flash(port, file, flash_size, use_alt_program, worker_hooks(this), &record, verify);
+    file_errno = file_error_reason(code);
     const qint64 elapsed = clock.elapsed();
     close_port_and_file(port, file);
     const QStringList lines = write_report_lines(code, record, elapsed, bytes);

@@ -19,6 +19,8 @@ public:
     bool use_alt_program = false;
     std::atomic<bool> cancel_flag{false};
     AbstractPort *port = nullptr;
+    // errno of a file error (-3/-4) in the last run, read once its result has arrived; 0 otherwise.
+    int file_errno = 0;
     // Read every programmed bank back and compare it with the file.
     bool verify = true;
 

@@ -25,6 +25,7 @@ void WriteRamThread::run()
     QElapsedTimer clock;
     clock.start();
     int code = write_save_checked(port, file, backup, profile, buffer, worker_hooks(this), &record);
+    file_errno = file_error_reason(code);
     const qint64 elapsed = clock.elapsed();
     const bool had_backup = backup != nullptr;
     const bool backup_closed = !backup || std::fclose(backup) == 0;

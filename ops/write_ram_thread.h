@@ -19,6 +19,8 @@ public:
     FILE *file = nullptr;
     std::atomic<bool> cancel_flag{false};
     AbstractPort *port = nullptr;
+    // errno of a file error (-3/-4) in the last run, read once its result has arrived; 0 otherwise.
+    int file_errno = 0;
     // The current save memory goes here before anything is overwritten; owned by the run.
     FILE *backup = nullptr;
     QString backup_path; // removed again when the backup could not be completed

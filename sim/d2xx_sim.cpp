@@ -75,7 +75,7 @@ FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle)
     Core &c = core();
     if (deviceNumber != 0 || !c.present())
         return FT_DEVICE_NOT_FOUND;
-    if (c.open_id != 0)
+    if (c.open_id != 0 || c.faults.refuse_open)
         return FT_DEVICE_NOT_OPENED;  // a device opens once
     c.open_id = c.next_id++;
     c.read_timeout_ms = 0;

@@ -39,6 +39,7 @@ const FlashChipModel *find_flash_chip(const uint8_t id[4]);
 // k-th accepted frame is handled and then the adapter is gone.
 struct Faults {
     bool no_adapter = false;             // FT_Open fails, the device list is empty
+    bool refuse_open = false;            // listed, but FT_Open fails (no permission, held elsewhere)
     int fail_config_call = 0;            // 1 baud, 2 latency, 3 data characteristics, 4 timeouts
     bool device_list_unreadable = false; // FT_GetDeviceInfoList fails
     int64_t unplug_after_bytes = -1;     // adapter gone after sending this many bytes to the host

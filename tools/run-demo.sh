@@ -5,5 +5,5 @@ set -eu
 cd "$(dirname "$0")/.."
 sh tools/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j2 --target quorin-demo
+cmake --build build -j2 --target quorin-demo quorin_translations
 exec ./build/app/quorin-demo

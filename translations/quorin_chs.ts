@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>Web site: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</source>
-        <translation>网站: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</translation>
+        <translation>网站：&lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</translation>
     </message>
     <message>
         <source>This program and device, called set, enables to:
@@ -36,6 +36,25 @@
     <message>
         <source>Close</source>
         <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>Console</name>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Save log...</source>
+        <translation>保存日志...</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>文本文件 (*.txt);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Could not save the log to %1: %2</source>
+        <translation>无法将日志保存到 %1：%2</translation>
     </message>
 </context>
 <context>
@@ -126,7 +145,7 @@
     </message>
     <message>
         <source>&gt;Not support eep save.</source>
-        <translation>&gt;不支持EEP存档。</translation>
+        <translation>&gt;不支持EEPROM存档。</translation>
     </message>
     <message>
         <source>&gt;Erase flash, please wait.</source>
@@ -146,7 +165,7 @@
     </message>
     <message>
         <source>Device firmware version:</source>
-        <translation>设备固件版本:</translation>
+        <translation>设备固件版本：</translation>
     </message>
     <message>
         <source>
@@ -156,23 +175,23 @@
     </message>
     <message>
         <source>Found Cindra (4Mbit)!</source>
-        <translation>发现 Cindra (4Mbit)！</translation>
+        <translation>检测到 Cindra (4Mbit)！</translation>
     </message>
     <message>
         <source>Found Pellaxa (64Mbit)!</source>
-        <translation>发现 Pellaxa (64Mbit)！</translation>
+        <translation>检测到 Pellaxa (64Mbit)！</translation>
     </message>
     <message>
         <source>Found Pellaxa V3 (32Mbit)!</source>
-        <translation>发现 Pellaxa V3 (32Mbit)！</translation>
+        <translation>检测到 Pellaxa V3 (32Mbit)！</translation>
     </message>
     <message>
         <source>Found Pellaxa V3 Demo (32Mbit)!</source>
-        <translation>发现 Pellaxa V3 Demo (32Mbit)！</translation>
+        <translation>检测到 Pellaxa V3 Demo (32Mbit)！</translation>
     </message>
     <message>
         <source>Can not fount a flash cart!</source>
-        <translation>未找到闪存卡带！</translation>
+        <translation>未找到烧录卡！</translation>
     </message>
     <message>
         <source>--Cartridge information--</source>
@@ -180,31 +199,31 @@
     </message>
     <message>
         <source>Developer : </source>
-        <translation>开发商 : </translation>
+        <translation>开发商：</translation>
     </message>
     <message>
         <source>MinimumSystem : </source>
-        <translation>最低系统 : </translation>
+        <translation>最低机型：</translation>
     </message>
     <message>
         <source>ROM SIZE : </source>
-        <translation>ROM大小 : </translation>
+        <translation>ROM大小：</translation>
     </message>
     <message>
         <source>RAM TYPE : EEP.</source>
-        <translation>RAM类型 : EEP</translation>
+        <translation>RAM类型：EEP</translation>
     </message>
     <message>
         <source>RAM TYPE : SRAM.</source>
-        <translation>RAM类型 : SRAM</translation>
+        <translation>RAM类型：SRAM</translation>
     </message>
     <message>
         <source>RAM TYPE : NONE.</source>
-        <translation>RAM类型 : 无</translation>
+        <translation>RAM类型：无</translation>
     </message>
     <message>
         <source>RAM SIZE : </source>
-        <translation>RAM大小 : </translation>
+        <translation>RAM大小：</translation>
     </message>
     <message>
         <source>Device connected</source>
@@ -220,27 +239,27 @@
     </message>
     <message>
         <source>Save ROM to...</source>
-        <translation>ROM保存到...</translation>
+        <translation>将ROM保存到...</translation>
     </message>
     <message>
         <source>WSC Rom Dumps (*.wsc);;WS Rom Dumps (*.ws)</source>
-        <translation>WSC ROM转储 (*.wsc);;WS ROM转储 (*.ws)</translation>
+        <translation>WSC ROM文件 (*.wsc);;WS ROM文件 (*.ws)</translation>
     </message>
     <message>
         <source>Reading data from ROM to file:</source>
-        <translation>正在从ROM读取数据到文件:</translation>
+        <translation>正在从ROM读取数据到文件：</translation>
     </message>
     <message>
         <source>Erasing flash cartridge, please wait......</source>
-        <translation>正在擦除闪存卡带，请稍候……</translation>
+        <translation>正在擦除烧录卡，请稍候……</translation>
     </message>
     <message>
         <source>Can not fount a support flash cart!</source>
-        <translation>未找到支持的闪存卡带！</translation>
+        <translation>未找到支持的烧录卡！</translation>
     </message>
     <message>
         <source>Flash cartridge is not empty,Please erase first!</source>
-        <translation>闪存卡带不为空，请先擦除！</translation>
+        <translation>烧录卡不为空，请先擦除！</translation>
     </message>
     <message>
         <source>Open ROM ...</source>
@@ -252,7 +271,7 @@
     </message>
     <message>
         <source>Write flash from file:</source>
-        <translation>正在从文件写入闪存:</translation>
+        <translation>正在从文件写入闪存：</translation>
     </message>
     <message>
         <source>Please set RAM TYPE and RAM SIZE.</source>
@@ -260,11 +279,11 @@
     </message>
     <message>
         <source>EEP not support.</source>
-        <translation>不支持EEP。</translation>
+        <translation>不支持EEPROM。</translation>
     </message>
     <message>
         <source>Write to file...</source>
-        <translation>写入文件...</translation>
+        <translation>保存存档到...</translation>
     </message>
     <message>
         <source>WSx Save (*.sav)</source>
@@ -280,15 +299,15 @@
     </message>
     <message>
         <source>Reading data from RAM to file:</source>
-        <translation>正在从RAM读取数据到文件:</translation>
+        <translation>正在从RAM读取数据到文件：</translation>
     </message>
     <message>
         <source>Writing data to RAM from file:</source>
-        <translation>正在从文件写入数据到RAM:</translation>
+        <translation>正在从文件写入数据到RAM：</translation>
     </message>
     <message>
         <source>Save size: </source>
-        <translation>存档大小: </translation>
+        <translation>存档大小：</translation>
     </message>
     <message>
         <source>Not supported!
@@ -506,6 +525,106 @@ Do you want to replace it?</source>
         <source>Time: %1 s, %2 KiB/s.</source>
         <translation>用时：%1 秒，%2 KiB/s。</translation>
     </message>
+    <message>
+        <source>EEPROM saves cannot be reached through this adapter: its firmware reads and writes SRAM saves only.</source>
+        <translation>无法通过此适配器访问EEPROM存档：其固件只能读写SRAM存档。</translation>
+    </message>
+    <message>
+        <source>No adapter found: the USB device list is empty. Plug the adapter in (with a data cable) and try again.</source>
+        <translation>未检测到适配器：USB设备列表为空。请（用可传输数据的线缆）连接适配器后重试。</translation>
+    </message>
+    <message>
+        <source>An adapter is present but could not be opened: check its permissions (see the udev section of the README) or close the program that holds it.</source>
+        <translation>已检测到适配器，但无法打开：请检查权限（见README中的udev一节），或关闭正在占用它的程序。</translation>
+    </message>
+    <message>
+        <source>File %1: %2</source>
+        <translation>文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>File %1</source>
+        <translation>文件 %1</translation>
+    </message>
+    <message>
+        <source>An erase cannot be stopped once it has started; it usually takes about %1 seconds. Please wait for it to finish.</source>
+        <translation>擦除一旦开始便无法停止，通常需要约%1秒。请等待其完成。</translation>
+    </message>
+    <message>
+        <source>Erase flash?</source>
+        <translation>擦除闪存？</translation>
+    </message>
+    <message>
+        <source>Erase the whole %1 flash chip? Everything on it is lost.
+An erase typically takes about %2 seconds and cannot be stopped once started.</source>
+        <translation>擦除整个 %1 闪存芯片？其中的所有内容都将丢失。
+擦除通常需要约%2秒，一旦开始便无法停止。</translation>
+    </message>
+    <message>
+        <source> — demo (emulated adapter)</source>
+        <translation> — 演示（模拟适配器）</translation>
+    </message>
+    <message>
+        <source>Erasing</source>
+        <translation>正在擦除</translation>
+    </message>
+    <message>
+        <source>Waiting for the erase to finish (about %1 seconds in all).
+Quorin closes when it is done.</source>
+        <translation>正在等待擦除完成（共约%1秒）。
+完成后Quorin将退出。</translation>
+    </message>
+    <message>
+        <source>Operation running</source>
+        <translation>操作进行中</translation>
+    </message>
+    <message>
+        <source>An operation is still running. Cancel it and quit?</source>
+        <translation>操作仍在进行。取消并退出？</translation>
+    </message>
+    <message>
+        <source>Cancel and quit</source>
+        <translation>取消并退出</translation>
+    </message>
+    <message>
+        <source>Keep working</source>
+        <translation>继续操作</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>已用 %1</translation>
+    </message>
+    <message>
+        <source>%1 · %2 KiB/s · %3 left</source>
+        <translation>%1 · %2 KiB/s · 剩余 %3</translation>
+    </message>
+    <message>
+        <source>The image is %1 bytes; the %2 flash chip holds %3 bytes. Choose an image that fits the chip.</source>
+        <translation>镜像为%1字节，而 %2 闪存芯片容量为%3字节。请选择能装入该芯片的镜像。</translation>
+    </message>
+    <message>
+        <source>The image is %1 bytes; it must be a whole number of 64 KiB banks.</source>
+        <translation>镜像为%1字节，其大小必须是64 KiB存储体的整数倍。</translation>
+    </message>
+    <message>
+        <source>unrecognised</source>
+        <translation>无法识别的</translation>
+    </message>
+    <message>
+        <source>The cartridge is blank: its header reads all 0xFF (an erased flash cartridge, or an empty slot). The values below mean nothing.</source>
+        <translation>卡带为空：其文件头全部为0xFF（已擦除的烧录卡，或卡槽为空）。以下数值没有意义。</translation>
+    </message>
+    <message>
+        <source>Cart Info reads the ROM SIZE from the cartridge and fills it in.</source>
+        <translation>“卡带信息”会从卡带读取ROM大小并自动填入。</translation>
+    </message>
+    <message>
+        <source>Cart Info reads the RAM TYPE and RAM SIZE from the cartridge and fills them in.</source>
+        <translation>“卡带信息”会从卡带读取RAM类型和RAM大小并自动填入。</translation>
+    </message>
+    <message>
+        <source>The file is %1 bytes; a save of the chosen RAM SIZE is %2 bytes. Choose the matching file or set RAM SIZE.</source>
+        <translation>文件为%1字节，而所选RAM大小的存档为%2字节。请选择匹配的文件或设置RAM大小。</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -515,19 +634,19 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>ROM SIZE:</source>
-        <translation>ROM大小:</translation>
+        <translation>ROM大小：</translation>
     </message>
     <message>
         <source>RAM SIZE:</source>
-        <translation>RAM大小:</translation>
+        <translation>RAM大小：</translation>
     </message>
     <message>
         <source>RAM TYPE:</source>
-        <translation>RAM类型:</translation>
+        <translation>RAM类型：</translation>
     </message>
     <message>
         <source>SYS TYPE:</source>
-        <translation>系统类型:</translation>
+        <translation>系统类型：</translation>
     </message>
     <message>
         <source>WSX</source>

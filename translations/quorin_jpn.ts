@@ -39,6 +39,25 @@
     </message>
 </context>
 <context>
+    <name>Console</name>
+    <message>
+        <source>Clear</source>
+        <translation>クリア</translation>
+    </message>
+    <message>
+        <source>Save log...</source>
+        <translation>ログを保存...</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>テキストファイル (*.txt);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Could not save the log to %1: %2</source>
+        <translation>ログを %1 に保存できませんでした: %2</translation>
+    </message>
+</context>
+<context>
     <name>Gui</name>
     <message>
         <source>Quorin Cart Dumper </source>
@@ -66,7 +85,7 @@
     </message>
     <message>
         <source>Write FLASH</source>
-        <translation>FLASH書き込み</translation>
+        <translation>フラッシュ書き込み</translation>
     </message>
     <message>
         <source>Read RAM</source>
@@ -78,7 +97,7 @@
     </message>
     <message>
         <source>Erase FLASH</source>
-        <translation>FLASH消去</translation>
+        <translation>フラッシュ消去</translation>
     </message>
     <message>
         <source>About</source>
@@ -126,7 +145,7 @@
     </message>
     <message>
         <source>&gt;Not support eep save.</source>
-        <translation>&gt;EEPセーブには対応していません。</translation>
+        <translation>&gt;EEPROMセーブデータには対応していません。</translation>
     </message>
     <message>
         <source>&gt;Erase flash, please wait.</source>
@@ -260,7 +279,7 @@
     </message>
     <message>
         <source>EEP not support.</source>
-        <translation>EEPには対応していません。</translation>
+        <translation>EEPROMには対応していません。</translation>
     </message>
     <message>
         <source>Write to file...</source>
@@ -268,15 +287,15 @@
     </message>
     <message>
         <source>WSx Save (*.sav)</source>
-        <translation>WSx セーブ (*.sav)</translation>
+        <translation>WSx セーブデータ (*.sav)</translation>
     </message>
     <message>
         <source>Read Save from...</source>
-        <translation>セーブの読み込み元...</translation>
+        <translation>セーブデータの読み込み元...</translation>
     </message>
     <message>
         <source>WSx save files (*.sav)</source>
-        <translation>WSx セーブファイル (*.sav)</translation>
+        <translation>WSx セーブデータファイル (*.sav)</translation>
     </message>
     <message>
         <source>Reading data from RAM to file:</source>
@@ -288,7 +307,7 @@
     </message>
     <message>
         <source>Save size: </source>
-        <translation>セーブサイズ: </translation>
+        <translation>セーブデータサイズ: </translation>
     </message>
     <message>
         <source>Not supported!
@@ -505,6 +524,106 @@ Do you want to replace it?</source>
     <message>
         <source>Time: %1 s, %2 KiB/s.</source>
         <translation>時間: %1 秒、%2 KiB/s。</translation>
+    </message>
+    <message>
+        <source>EEPROM saves cannot be reached through this adapter: its firmware reads and writes SRAM saves only.</source>
+        <translation>EEPROMのセーブデータはこのアダプターでは扱えません。ファームウェアが読み書きできるのはSRAMのセーブデータだけです。</translation>
+    </message>
+    <message>
+        <source>No adapter found: the USB device list is empty. Plug the adapter in (with a data cable) and try again.</source>
+        <translation>アダプターが見つかりません: USBデバイスの一覧が空です。アダプターを（データ通信対応のケーブルで）接続して、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>An adapter is present but could not be opened: check its permissions (see the udev section of the README) or close the program that holds it.</source>
+        <translation>アダプターは接続されていますが開けませんでした: 権限を確認するか（READMEのudevの節を参照）、アダプターを使用中の他のプログラムを終了してください。</translation>
+    </message>
+    <message>
+        <source>File %1: %2</source>
+        <translation>ファイル %1: %2</translation>
+    </message>
+    <message>
+        <source>File %1</source>
+        <translation>ファイル %1</translation>
+    </message>
+    <message>
+        <source>An erase cannot be stopped once it has started; it usually takes about %1 seconds. Please wait for it to finish.</source>
+        <translation>消去は一度始まると中止できません。通常は約%1秒かかります。終わるまでお待ちください。</translation>
+    </message>
+    <message>
+        <source>Erase flash?</source>
+        <translation>フラッシュを消去しますか？</translation>
+    </message>
+    <message>
+        <source>Erase the whole %1 flash chip? Everything on it is lost.
+An erase typically takes about %2 seconds and cannot be stopped once started.</source>
+        <translation>%1 フラッシュチップ全体を消去しますか？ 中身はすべて失われます。
+消去には通常約%2秒かかり、始まると中止できません。</translation>
+    </message>
+    <message>
+        <source> — demo (emulated adapter)</source>
+        <translation> — デモ（エミュレートしたアダプター）</translation>
+    </message>
+    <message>
+        <source>Erasing</source>
+        <translation>消去中</translation>
+    </message>
+    <message>
+        <source>Waiting for the erase to finish (about %1 seconds in all).
+Quorin closes when it is done.</source>
+        <translation>消去の完了を待っています（全体で約%1秒）。
+完了するとQuorinは終了します。</translation>
+    </message>
+    <message>
+        <source>Operation running</source>
+        <translation>処理中</translation>
+    </message>
+    <message>
+        <source>An operation is still running. Cancel it and quit?</source>
+        <translation>まだ処理中です。中止して終了しますか？</translation>
+    </message>
+    <message>
+        <source>Cancel and quit</source>
+        <translation>中止して終了</translation>
+    </message>
+    <message>
+        <source>Keep working</source>
+        <translation>続ける</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>経過 %1</translation>
+    </message>
+    <message>
+        <source>%1 · %2 KiB/s · %3 left</source>
+        <translation>%1 · %2 KiB/s · 残り %3</translation>
+    </message>
+    <message>
+        <source>The image is %1 bytes; the %2 flash chip holds %3 bytes. Choose an image that fits the chip.</source>
+        <translation>イメージは%1バイトですが、%2 フラッシュチップの容量は%3バイトです。チップに収まるイメージを選んでください。</translation>
+    </message>
+    <message>
+        <source>The image is %1 bytes; it must be a whole number of 64 KiB banks.</source>
+        <translation>イメージは%1バイトです。64 KiBバンクの整数倍でなければなりません。</translation>
+    </message>
+    <message>
+        <source>unrecognised</source>
+        <translation>不明な</translation>
+    </message>
+    <message>
+        <source>The cartridge is blank: its header reads all 0xFF (an erased flash cartridge, or an empty slot). The values below mean nothing.</source>
+        <translation>カートリッジは空です: ヘッダーがすべて0xFFです（消去済みのフラッシュカートリッジか、空のスロット）。以下の値に意味はありません。</translation>
+    </message>
+    <message>
+        <source>Cart Info reads the ROM SIZE from the cartridge and fills it in.</source>
+        <translation>カートリッジ情報でカートリッジからROMサイズを読み取り、設定できます。</translation>
+    </message>
+    <message>
+        <source>Cart Info reads the RAM TYPE and RAM SIZE from the cartridge and fills them in.</source>
+        <translation>カートリッジ情報でカートリッジからRAMタイプとRAMサイズを読み取り、設定できます。</translation>
+    </message>
+    <message>
+        <source>The file is %1 bytes; a save of the chosen RAM SIZE is %2 bytes. Choose the matching file or set RAM SIZE.</source>
+        <translation>ファイルは%1バイトですが、選択したRAMサイズのセーブデータは%2バイトです。合ったファイルを選ぶか、RAMサイズを設定してください。</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,11 @@
 #include "console.h"
 
 #include <QBrush>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSaveFile>
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -64,4 +69,46 @@ void Console::print_separator()
         end.insertHtml(QStringLiteral("<hr><br>"));
         end.endEditBlock();
     });
+}
+
+QMenu *Console::build_menu()
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->addSeparator();
+    QAction *clear_action = menu->addAction(tr("Clear"));
+    clear_action->setObjectName(QStringLiteral("clear_log"));
+    connect(clear_action, &QAction::triggered, this, &QTextEdit::clear);
+    QAction *save_action = menu->addAction(tr("Save log..."));
+    save_action->setObjectName(QStringLiteral("save_log"));
+    connect(save_action, &QAction::triggered, this, [this] { save_log_as(log_folder); });
+    return menu;
+}
+
+void Console::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = build_menu();
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+bool Console::save_log(const QString &path, QString *why) const
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(toPlainText().toUtf8()) < 0 || !out.commit()) {
+        *why = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+void Console::save_log_as(const QString &folder)
+{
+    // The dialog asks before replacing an existing file.
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Save log..."), folder, tr("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QString why;
+    if (!save_log(path, &why))
+        print_line(tr("Could not save the log to %1: %2").arg(path, why));
 }

@@ -11,7 +11,13 @@
 #include "write_flash_thread.h"
 #include "write_ram_thread.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +27,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <vector>
 
 const char *const kVersionText = "for WSx 3.2 build 180817";
@@ -66,6 +73,14 @@ Gui::Gui(QWidget *parent) : QWidget(parent)
 {
     QThread::currentThread()->setPriority(QThread::NormalPriority);
     last_dir = QStringLiteral(".");
+    progress_clock = [] {
+        static QElapsedTimer since_start = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        return since_start.elapsed();
+    };
     setWindowTitle(tr("Quorin Cart Dumper ") + QString::fromLatin1(kVersionText));
 
     grid = new QGridLayout(this);
@@ -132,6 +147,7 @@ Gui::Gui(QWidget *parent) : QWidget(parent)
     connect(cancel_button, SIGNAL(clicked()), read_ram_thread, SLOT(canceled()));
     connect(cancel_button, SIGNAL(clicked()), write_ram_thread, SLOT(canceled()));
     connect(cancel_button, SIGNAL(clicked()), erase_flash_thread, SLOT(canceled()));
+    connect(cancel_button, SIGNAL(clicked()), this, SLOT(explain_cancel()));
 
     connect(write_flash_button, SIGNAL(clicked()), this, SLOT(write_flash()));
     connect(read_rom_button, SIGNAL(clicked()), this, SLOT(read_flash()));
@@ -191,6 +207,9 @@ void Gui::setEnabledButtons(bool stan)
     cancel_button->setEnabled(!stan);
     read_ram_button->setEnabled(stan);
     write_ram_button->setEnabled(stan);
+    // Every run starts by disabling the buttons: its clock starts here.
+    if (!stan)
+        progress_text.start(ProgressText::Kind::Transfer, progress_clock());
 }
 
 void Gui::setRamTypeButtons()
@@ -203,14 +222,40 @@ void Gui::setRamTypeButtons()
 
 void Gui::print_error(int err)
 {
+    // The reason of a worker's file error is read once its result is here.
+    const struct {
+        const QObject *worker;
+        int reason;
+    } reasons[] = {{read_flash_thread, read_flash_thread->file_errno},
+                   {write_flash_thread, write_flash_thread->file_errno},
+                   {read_ram_thread, read_ram_thread->file_errno},
+                   {write_ram_thread, write_ram_thread->file_errno}};
+    for (const auto &r : reasons) {
+        if (sender() == r.worker && r.reason != 0)
+            file_errno = r.reason;
+    }
     if (const char *message = result_message(err))
         console->print_line(tr(message));
+    const QString cause = cause_line(err);
+    if (!cause.isEmpty())
+        console->print_line(cause);
+    pending_causes.clear();
+    file_errno = 0;
 
     console->print_separator();
     progress_bar->setMinimum(0);
     progress_bar->setMaximum(1);
     progress_bar->setValue(0);
+    progress_bar->resetFormat();
     setEnabledButtons(true);
+
+    if (quit_after_erase && sender() == erase_flash_thread) {
+        wait_idle(erase_flash_thread);
+        quit_after_erase = false;
+        if (erase_wait_window)
+            erase_wait_window->close();
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 void Gui::print_report(const QStringList &lines)
@@ -229,9 +274,144 @@ void Gui::setProgress(int ile, int max)
     progress_bar->setMinimum(0);
     progress_bar->setMaximum(max);
     progress_bar->setValue(ile);
+    // QProgressBar reads %p, %v and %m in its format; a lone % followed by a space is left alone.
+    progress_bar->setFormat(progress_text.text(ile, max, progress_clock()));
 }
 
 AbstractPort *Gui::create_port()
 {
     return new USBPortWin;
+}
+
+namespace {
+
+// Causes that need nothing from the run: the same words every time.
+struct FixedCause {
+    int code;
+    const char *text; // English key, context "Gui"
+};
+const FixedCause kFixedCauses[] = {
+    {kResultEepromUnsupported,
+     QT_TRANSLATE_NOOP("Gui", "EEPROM saves cannot be reached through this adapter: its firmware reads and writes "
+                              "SRAM saves only.")},
+};
+
+bool is_file_error(int code)
+{
+    return code == kResultFileOpen || code == kResultFileTransfer || code == kResultFileRead;
+}
+
+} // namespace
+
+QString Gui::cause_line(int err)
+{
+    if (err == kResultDeviceOpen) {
+        // The driver's device list tells a missing adapter from one that is refused.
+        if (listed_adapters() == 0)
+            return tr("No adapter found: the USB device list is empty. Plug the adapter in (with a data cable) "
+                      "and try again.");
+        return tr("An adapter is present but could not be opened: check its permissions (see the udev section "
+                  "of the README) or close the program that holds it.");
+    }
+    if (pending_causes.contains(err))
+        return pending_causes.value(err);
+    if (is_file_error(err) && !file_path.isEmpty()) {
+        if (file_errno != 0)
+            return tr("File %1: %2").arg(file_path, QString::fromLocal8Bit(std::strerror(file_errno)));
+        return tr("File %1").arg(file_path);
+    }
+    for (const FixedCause &c : kFixedCauses) {
+        if (c.code == err)
+            return tr(c.text);
+    }
+    return QString();
+}
+
+void Gui::explain_cancel()
+{
+    if (!erase_flash_thread->isRunning())
+        return;
+    console->print_line(tr("An erase cannot be stopped once it has started; it usually takes about %1 seconds. "
+                           "Please wait for it to finish.")
+                            .arg(erase_seconds));
+}
+
+bool Gui::confirm_erase(const QString &model_name, int seconds)
+{
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, tr("Erase flash?"),
+        tr("Erase the whole %1 flash chip? Everything on it is lost.\nAn erase typically takes about %2 seconds "
+           "and cannot be stopped once started.")
+            .arg(model_name)
+            .arg(seconds),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+void Gui::mark_demo()
+{
+    setWindowTitle(windowTitle() + tr(" — demo (emulated adapter)"));
+}
+
+namespace {
+const char kLastDirKey[] = "last_dir";
+const char kGeometryKey[] = "window_geometry";
+} // namespace
+
+void Gui::use_saved_session()
+{
+    persist_session = true;
+    QSettings saved;
+    last_dir = saved.value(QLatin1String(kLastDirKey), QStringLiteral(".")).toString();
+    console->log_folder = last_dir;
+    const QByteArray geometry = saved.value(QLatin1String(kGeometryKey)).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+}
+
+bool Gui::busy_worker() const
+{
+    const QThread *const workers[] = {write_flash_thread, read_flash_thread, erase_flash_thread, read_ram_thread,
+                                      write_ram_thread};
+    for (const QThread *worker : workers) {
+        if (worker->isRunning())
+            return true;
+    }
+    return false;
+}
+
+void Gui::closeEvent(QCloseEvent *event)
+{
+    if (erase_flash_thread->isRunning()) {
+        // Cutting an erase short leaves the chip half erased: stay until it ends.
+        event->ignore();
+        quit_after_erase = true;
+        if (!erase_wait_window) {
+            erase_wait_window = new QDialog(this);
+            erase_wait_window->setWindowTitle(tr("Erasing"));
+            auto *layout = new QVBoxLayout(erase_wait_window);
+            layout->addWidget(new QLabel(tr("Waiting for the erase to finish (about %1 seconds in all).\n"
+                                            "Quorin closes when it is done.")
+                                             .arg(erase_seconds),
+                                         erase_wait_window));
+        }
+        erase_wait_window->show();
+        return;
+    }
+    if (busy_worker()) {
+        QMessageBox box(QMessageBox::Question, tr("Operation running"),
+                        tr("An operation is still running. Cancel it and quit?"), QMessageBox::Yes | QMessageBox::No,
+                        this);
+        box.button(QMessageBox::Yes)->setText(tr("Cancel and quit"));
+        box.button(QMessageBox::No)->setText(tr("Keep working"));
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    if (persist_session)
+        QSettings().setValue(QLatin1String(kGeometryKey), saveGeometry());
+    event->accept(); // the destructor cancels a running transfer and waits for it
 }

@@ -3,10 +3,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <QMap>
 #include <QWidget>
+
+#include <functional>
+
+#include "progress_text.h"
 
 class AbstractPort;
 struct FlashProbe;
+struct FlashModel;
 class Console;
 class Settings;
 class QGridLayout;
@@ -16,6 +22,8 @@ class QProgressBar;
 class QLabel;
 class QThread;
 class QPushButton;
+class QDialog;
+class QCloseEvent;
 class WriteFlashThread;
 class EraseFlashThread;
 class ReadFlashThread;
@@ -47,8 +55,31 @@ public slots:
     void setProgress(int ile, int max);
     void print_report(const QStringList &lines);
     AbstractPort *create_port();
+    // Cancel during an erase: the erase cannot be stopped; say so and how long it takes.
+    void explain_cancel();
+
+public:
+    // The demo program: the title says the adapter is emulated.
+    void mark_demo();
+    // Reads the last folder and the window geometry of the previous run, and keeps them
+    // up to date from now on. Windows that never call this touch no settings (tests).
+    void use_saved_session();
+
+protected:
+    // During an operation: asks first; during an erase: waits for it in a small window.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The line after a result's message that says why and what to do; empty when none.
+    QString cause_line(int err);
+    // The erase question: true when the user agrees to erase the named chip.
+    bool confirm_erase(const QString &model_name, int seconds);
+    // Cause lines for the write run's refusals of the image: too large, ragged size.
+    void prepare_image_causes(qint64 size, const FlashModel &model);
+    // Right after an fopen of file_path failed: the path and the system's reason.
+    QString file_open_cause() const;
+    // Whether any worker is running.
+    bool busy_worker() const;
     // The idle reset after an operation's port failed to open: message, separator, idle.
     void report_open_failure();
     // Sets last_dir from file_path: the part before its last "/", or ".".
@@ -89,6 +120,21 @@ private:
     ReadFlashThread *read_flash_thread;
     ReadRamThread *read_ram_thread;
     WriteRamThread *write_ram_thread;
+
+    // Cause lines a slot prepared for the result codes its run may end with (file
+    // errors, sizes); used once by print_error and then dropped.
+    QMap<int, QString> pending_causes;
+    // The system's reason of a file error inside the last transfer (0: none known).
+    int file_errno = 0;
+    // Typical duration of the erase that runs, for the Cancel explanation.
+    int erase_seconds = 0;
+    // The window closes once the running erase has ended.
+    bool quit_after_erase = false;
+    QDialog *erase_wait_window = nullptr;
+    bool persist_session = false;
+    ProgressText progress_text;
+    // Milliseconds of a monotonic clock for the progress text; tests put their own.
+    std::function<qint64()> progress_clock;
 
     friend class GuiTestAccess; // tests inspect widgets and workers through this
 };

@@ -15,4 +15,12 @@ QString translation_file(const QString &folder);
 // a translator was installed.
 bool install_translation(QTranslator &translator, const QString &folder);
 
+// Qt's own translation (file dialogs, message boxes) for the chosen file of
+// translation_file(): "qtbase_ja" for Japanese, "qtbase_zh_CN" for Chinese, else empty.
+QString qt_translation_name(const QString &app_file);
+
+// Loads Qt's own translation that matches `app_file` from Qt's translations folder and
+// installs it. Returns whether one was loaded (Debian: package qttranslations5-l10n).
+bool install_qt_translation(QTranslator &translator, const QString &app_file);
+
 #endif

@@ -125,7 +125,8 @@ void TestE2eFlash::eraseThenProgram()
     QTemporaryDir dir;
     Access::last_dir(*s.gui) = dir.path();
 
-    // Erase.
+    // Erase (the question before it answered Yes).
+    MessageBoxAnswerer confirm(QMessageBox::Yes);
     QTest::mouseClick(Access::erase_flash_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.busy());
     const QStringList erase_lines = warned ? QStringList{kNoFlash, kErasing} : QStringList{kErasing};
@@ -219,6 +220,7 @@ void TestE2eFlash::eraseUnrecognisedChip()
         sim::adapter().remove_cartridge();
     }
 
+    MessageBoxAnswerer confirm(QMessageBox::Yes); // the erase question
     QTest::mouseClick(Access::erase_flash_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.wait_result());
 

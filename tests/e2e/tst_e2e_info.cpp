@@ -49,7 +49,10 @@ void TestE2eInfo::cartInfo_data()
     QTest::addColumn<QList<int>>("profile"); // rom_size, save_size, save_type afterwards
     QTest::addColumn<QStringList>("shown");  // the panel's entries afterwards
 
-    const QStringList erased_header = {"Developer : unknow", "MinimumSystem : WonderSwan Color", "ROM SIZE : 0",
+    // A header of all 0xFF is called blank before the fields it leaves meaningless.
+    const QStringList erased_header = {"The cartridge is blank: its header reads all 0xFF (an erased flash cartridge, or "
+                                       "an empty slot). The values below mean nothing.",
+                                       "Developer : unknow", "MinimumSystem : WonderSwan Color", "ROM SIZE : 0",
                                        "RAM TYPE : NONE.", "RAM SIZE : 0"};
     const QStringList all_none = {"NONE", "NONE", "NONE", "WSX"};
 

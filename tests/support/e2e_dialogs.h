@@ -121,4 +121,42 @@ private:
     QPointer<QWidget> handled;
 };
 
+// Answers every message box that comes up with `which` (Yes, No, ...), as a user
+// would, and records the box's title and text. Used for the window's questions.
+class MessageBoxAnswerer
+{
+public:
+    explicit MessageBoxAnswerer(QMessageBox::StandardButton which) : button(which)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start();
+    }
+    const QStringList &titles() const { return seen_titles; }
+    const QStringList &texts() const { return seen_texts; }
+    // The button the box had as default when it came up.
+    QMessageBox::StandardButton last_default() const { return default_button; }
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == handled)
+            return;
+        handled = box;
+        seen_titles << box->windowTitle();
+        seen_texts << box->text();
+        default_button = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+        if (QAbstractButton *b = box->button(button))
+            QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+    }
+
+    QMessageBox::StandardButton button;
+    QTimer timer;
+    QStringList seen_titles;
+    QStringList seen_texts;
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    QPointer<QWidget> handled;
+};
+
 #endif

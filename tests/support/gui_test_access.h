@@ -7,6 +7,7 @@
 #include "gui.h"
 
 #include <QString>
+#include <functional>
 
 class Console;
 class Settings;
@@ -56,6 +57,10 @@ public:
     // File dialog memory (returned by reference, so tests may also preset them)
     static QString &file_path(Gui &g) { return g.file_path; }
     static QString &last_dir(Gui &g) { return g.last_dir; }
+
+    // The progress text's clock (milliseconds); tests put a clock of their own.
+    static std::function<qint64()> &progress_clock(Gui &g) { return g.progress_clock; }
+    static QDialog *erase_wait_window(Gui &g) { return g.erase_wait_window; }
 
     // The console's whole text as plain text, one line per paragraph.
     static QString console_text(Gui &g);
