@@ -396,9 +396,11 @@ void lib_rx_stop(RxPipe *p)
 {
     if (!p)
         return;
+    // A transfer that has completed but not been called back yet refuses the cancel; its
+    // callback still comes, as does every other's (with NO_DEVICE after an unplug).
     for (RxPipe::Slot &s : p->slots) {
-        if (s.queued && libusb_cancel_transfer(s.xfer) != 0)
-            s.queued = false;  // not in flight after all (the device is gone)
+        if (s.queued)
+            libusb_cancel_transfer(s.xfer);
     }
     for (int i = 0; i < kStopRounds && std::any_of(std::begin(p->slots), std::end(p->slots),
                                                    [](const RxPipe::Slot &s) { return s.queued; });

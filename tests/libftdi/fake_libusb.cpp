@@ -902,6 +902,24 @@ void libusb_free_transfer(libusb_transfer *x)
     if (!x)
         return;
     --g_state.transfers_live;
+    // Freed while libusb still owns it: a fault of the caller, counted and taken out of
+    // the fake's hands so it is not touched again.
+    const auto done = std::find(g_completed.begin(), g_completed.end(), x);
+    if (done != g_completed.end()) {
+        ++g_state.abandoned_transfers;
+        g_completed.erase(done);
+    }
+    for (Dev &d : g_devs) {
+        for (auto it = d.queue.begin(); it != d.queue.end(); ++it) {
+            if ((*it)->xfer == x) {
+                ++g_state.abandoned_transfers;
+                forget(*it);
+                delete *it;
+                d.queue.erase(it);
+                break;
+            }
+        }
+    }
     if (x->flags & LIBUSB_TRANSFER_FREE_BUFFER)
         std::free(x->buffer);
     std::free(x);
