@@ -66,6 +66,27 @@ bool USBPortWin::open()
     return true;
 }
 
+QString USBPortWin::opened_device() const
+{
+    uint32_t count = 0;
+    if (!handle || FT_CreateDeviceInfoList(&count) != FT_OK || count == 0)
+        return QString();
+    std::vector<FT_DEVICE_LIST_INFO_NODE> list(count);
+    uint32_t listed = count;
+    if (FT_GetDeviceInfoList(list.data(), &listed) != FT_OK)
+        return QString();
+    for (uint32_t i = 0; i < listed; ++i) {
+        const FT_DEVICE_LIST_INFO_NODE &n = list[i];
+        if (n.ftHandle != handle)
+            continue;
+        return QStringLiteral("%1, serial %2, location %3")
+            .arg(QString::fromLatin1(n.Description, int(qstrnlen(n.Description, sizeof n.Description))),
+                 QString::fromLatin1(n.SerialNumber, int(qstrnlen(n.SerialNumber, sizeof n.SerialNumber))))
+            .arg(n.LocId, 4, 16, QLatin1Char('0'));
+    }
+    return QString();
+}
+
 bool USBPortWin::close()
 {
     if (handle) {

@@ -20,6 +20,9 @@ public:
     int write_frame(Frame &frame) override;
 
     bool is_open() const { return handle != nullptr; }
+    // The device this port has open, as the driver lists it ("FT232R USB UART, serial
+    // QF7T2K9A, location 0107"), for the console; empty when closed or not listed.
+    QString opened_device() const;
 
 signals:
     void error(int err);

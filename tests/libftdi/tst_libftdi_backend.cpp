@@ -174,20 +174,22 @@ int f_tcoflush(ftdi_context *)
     ++chip.tcoflushes;
     return 0;
 }
-// Packets as the chip sends them: two status bytes, then up to 62 data bytes.
-int packets(const std::vector<uint8_t> &bytes, uint8_t line_status, unsigned char *buf)
+// Packets as the chip sends them: two status bytes, then up to 62 data bytes; as many as
+// one transfer holds. Returns the data bytes used.
+std::size_t packets(const std::vector<uint8_t> &bytes, uint8_t line_status, unsigned char *buf, int *len)
 {
-    int len = 0;
+    *len = 0;
     std::size_t at = 0;
     do {
         const std::size_t k = std::min<std::size_t>(62, bytes.size() - at);
-        buf[len] = 0x01;
-        buf[len + 1] = at == 0 ? line_status : 0x60;
-        std::memcpy(buf + len + 2, bytes.data() + at, k);
-        len += int(2 + k);
+        buf[*len] = 0x01;
+        buf[*len + 1] = at == 0 ? line_status : 0x60;
+        if (k > 0)
+            std::memcpy(buf + *len + 2, bytes.data() + at, k);
+        *len += int(2 + k);
         at += k;
-    } while (at < bytes.size() && len + 64 <= kRxTransferSize);
-    return len;
+    } while (at < bytes.size() && *len + 64 <= kRxTransferSize);
+    return at;
 }
 int f_rx_next(RxPipe *, unsigned char *buf, int *len, int *status, int wait_ms)
 {
@@ -195,16 +197,20 @@ int f_rx_next(RxPipe *, unsigned char *buf, int *len, int *status, int wait_ms)
     *len = 0;
     *status = 0;
     if (!chip.arrivals.empty() && chip.arrivals.front().at_ms <= chip.now) {
-        Arrival a = chip.arrivals.front();
-        chip.arrivals.pop_front();
+        Arrival &a = chip.arrivals.front();
         chip.now += 1;  // one transfer's worth of line time
         ++chip.pumps;
-        if (a.rc == kUsbErrorNoDevice && a.bytes.empty()) {
-            *status = a.rc;
+        *status = a.rc;
+        if (a.bytes.empty() && a.rc != 0) {
+            chip.arrivals.pop_front();  // a failed transfer with nothing in it
             return 1;
         }
-        *len = a.bytes.empty() && a.rc != 0 ? 0 : packets(a.bytes, a.line_status, buf);
-        *status = a.rc;
+        const std::size_t used = packets(a.bytes, a.line_status, buf, len);
+        a.bytes.erase(a.bytes.begin(), a.bytes.begin() + std::ptrdiff_t(used));
+        if (a.bytes.empty())
+            chip.arrivals.pop_front();
+        else
+            *status = 0;  // the rest comes in the next transfer, which ends as scripted
         return 1;
     }
     // Idle: the chip answers with its status bytes only when the latency timer fires.
@@ -214,7 +220,7 @@ int f_rx_next(RxPipe *, unsigned char *buf, int *len, int *status, int wait_ms)
     }
     chip.now += chip.latency;
     ++chip.pumps;
-    *len = packets({}, 0x60, buf);
+    packets({}, 0x60, buf, len);
     return 1;
 }
 int f_bulk_write(ftdi_context *, const unsigned char *buf, int size, int *transferred, unsigned int timeout_ms)

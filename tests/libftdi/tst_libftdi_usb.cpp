@@ -701,6 +701,12 @@ void TstLibftdiUsb::device_choice()
 
     Port port;
     QVERIFY(port.open());
+    // The console can say which one it is.
+    const fakeusb::DeviceSpec &mine = bus[std::size_t(adapter_index)];
+    const QString expected = QStringLiteral("%1, serial %2, location %3")
+                                 .arg(mine.serial.empty() ? "" : "FT232R USB UART", mine.serial.c_str())
+                                 .arg(uint(mine.bus) << 8 | mine.address, 4, 16, QLatin1Char('0'));
+    QCOMPARE(port.opened_device(), expected);
     QCOMPARE(device_key_derived(), !key_serial.isEmpty());
     if (!key_serial.isEmpty())
         QVERIFY(device_key() == derive_device_key(key_serial.constData(), 16));
