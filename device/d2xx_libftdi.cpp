@@ -784,8 +784,10 @@ FT_STATUS FT_Read(FT_HANDLE h, void *buf, uint32_t toRead, uint32_t *read)
                 break;
             got += d.take(dest + got, toRead - got);
         }
+        // Queue again whatever else has completed; a gap found there is this read's
+        // business only if it was reached, which the next call will tell.
         if (!d.dead && status == FT_OK)
-            status = drain(d);
+            drain(d);
         if (d.dead)
             status = FT_IO_ERROR;
         *read = got;

@@ -731,8 +731,8 @@ void TstLibftdiUsb::list_honours_capacity()
     FT_DEVICE_LIST_INFO_NODE nodes[3];
     std::memset(nodes, 0xA5, sizeof nodes);
     uint32_t room = 1;
-    FT_GetDeviceInfoList(nodes, &room);
-    QVERIFY(room <= 1u);
+    QCOMPARE(FT_GetDeviceInfoList(nodes, &room), FT_STATUS(FT_INSUFFICIENT_RESOURCES));
+    QCOMPARE(room, 1u);
     QCOMPARE(QByteArray(nodes[0].SerialNumber), QByteArray("QZ000001"));
     for (std::size_t i = 1; i < 3; ++i) {
         const auto *raw = reinterpret_cast<const uint8_t *>(&nodes[i]);
