@@ -1,10 +1,10 @@
 // Internals of the libftdi1 backend (d2xx_libftdi.cpp), visible to its tests.
 //
-// Every call the backend makes into libftdi goes through the table returned by
-// ftdi_ops(). It points at libftdi by default; a test may overwrite entries to
-// script the chip (partial data, timeouts, an unplug) and to supply the clock
-// that the read deadline is measured with. Nothing here needs <ftdi.h>: the
-// context is only ever passed around as an opaque pointer.
+// Every call the backend makes into libftdi and libusb goes through the table returned
+// by ftdi_ops(). It points at the libraries by default; a test may overwrite entries to
+// script the chip (partial data, timeouts, line errors, an unplug) and to supply the
+// clock that the read deadline is measured with. Nothing here needs <ftdi.h>: the
+// context and the receive pipe are only ever passed around as opaque pointers.
 #ifndef QUORIN_D2XX_LIBFTDI_SEAM_H
 #define QUORIN_D2XX_LIBFTDI_SEAM_H
 
@@ -17,45 +17,69 @@ namespace d2xx_libftdi {
 
 // libusb results the backend tells apart (checked against libusb.h in the backend).
 constexpr int kUsbSuccess = 0;
+constexpr int kUsbErrorIo = -1;
 constexpr int kUsbErrorNoDevice = -4;
+constexpr int kUsbErrorPipe = -9;
 constexpr int kUsbErrorTimeout = -7;
 
-// open_nth's result when there is no device at that index (libftdi's own "not found").
-constexpr int kOpenNotFound = -3;
+// open_at's result when the listed device has gone from the bus before it could be opened.
+constexpr int kOpenGone = -1000;
 
-// libftdi's receive chunk: each pump asks for this much so libftdi keeps nothing back.
-constexpr int kReadChunk = 4096;
+// The vendor and product id the adapter's chip has (FT232R); nothing else is listed or opened.
+constexpr uint16_t kAdapterVendor = 0x0403;
+constexpr uint16_t kAdapterProduct = 0x6001;
 
-// One FTDI device as listed by the default vendor/product ids.
+// The receive pipe: this many bulk IN transfers of this size stay queued per open handle,
+// so the chip's 256-byte buffer is drained while the caller is busy elsewhere (64 KiB
+// in flight: a whole bank at 1 Mbaud, 650 ms of the line).
+constexpr int kRxTransfers = 4;
+constexpr int kRxTransferSize = 16384;
+constexpr int kUsbPacket = 64;  // two status bytes, then up to 62 data bytes
+
+// The line-status bits (second status byte of every packet) that mean received bytes were
+// lost or damaged: overrun, parity, framing, break, receiver FIFO error.
+constexpr uint8_t kLineLossBits = 0x02 | 0x04 | 0x08 | 0x10 | 0x80;
+
+// One FTDI device as listed by libftdi's default vendor/product ids.
 struct ListedDevice {
     uint16_t vendor = 0;
     uint16_t product = 0;
     uint16_t bcd_device = 0;
     uint8_t bus = 0;
     uint8_t address = 0;
-    bool strings_read = false;   // false: no permission on the node, strings left empty
+    bool strings_read = false;   // false: no permission on the node or no serial; strings left empty
     char serial[16] = {};
     char description[64] = {};
 };
 
+struct RxPipe;
+
 struct Ops {
-    // A fresh context set up to hand the device back to ftdi_sio on close; null on failure.
+    // A fresh context that detaches ftdi_sio without giving it back on close; null on failure.
     ftdi_context *(*context_new)();
     void (*context_free)(ftdi_context *ctx);
-    // Devices with the default ids, in libftdi's order; a negative libftdi code on failure.
+    // FTDI devices with libftdi's default ids, in bus order; a negative libftdi code on failure.
     int (*enumerate)(ftdi_context *ctx, std::vector<ListedDevice> *out);
-    // Enumerates with ctx and opens the index-th device on the same ctx; 0 or a
-    // negative ftdi_usb_open_dev code (kOpenNotFound when there is no such device).
-    int (*open_nth)(ftdi_context *ctx, int index, ListedDevice *opened);
+    // Opens the device at `which`'s bus and address on ctx and describes it as opened;
+    // 0, a negative ftdi_usb_open_dev code, or kOpenGone.
+    int (*open_at)(ftdi_context *ctx, const ListedDevice &which, ListedDevice *opened);
     int (*usb_close)(ftdi_context *ctx);
-    void (*set_usb_read_timeout)(ftdi_context *ctx, int ms);
+    // Flow control off and bit mode reset: another program may have left them set.
+    int (*reset_modes)(ftdi_context *ctx);
     int (*set_baudrate)(ftdi_context *ctx, int baud);
     int (*set_line_property)(ftdi_context *ctx, int bits, int stop, int parity);
     int (*set_latency_timer)(ftdi_context *ctx, unsigned char ms);
     int (*tciflush)(ftdi_context *ctx);
     int (*tcoflush)(ftdi_context *ctx);
-    // ftdi_read_data: bytes read (0 when the chip had nothing), or a negative libusb/libftdi code.
-    int (*read_data)(ftdi_context *ctx, unsigned char *buf, int size);
+    // Queues the receive transfers on the opened device; a libusb code.
+    int (*rx_start)(ftdi_context *ctx, RxPipe **pipe);
+    // Waits up to wait_ms (0: not at all) for the oldest completed receive transfer, copies
+    // what it carried (packets with their status bytes) to buf (kRxTransferSize bytes) and
+    // queues it again. 1 with *len and *status (a libusb code) set, 0 when none completed,
+    // or a negative libusb code when the pipe failed (the device gone: LIBUSB_ERROR_NO_DEVICE).
+    int (*rx_next)(RxPipe *pipe, unsigned char *buf, int *len, int *status, int wait_ms);
+    // Cancels the queued transfers, waits for them to come back and frees the pipe.
+    void (*rx_stop)(RxPipe *pipe);
     // One bulk OUT transfer: a libusb code, with the bytes sent in *transferred either way.
     int (*bulk_write)(ftdi_context *ctx, const unsigned char *buf, int size, int *transferred,
                       unsigned int timeout_ms);
@@ -67,10 +91,8 @@ struct Ops {
 Ops &ftdi_ops();
 void restore_ftdi_ops();
 
-// The libusb timeout of one receive transfer: well above the latency period plus
-// the time the line needs to fill a whole chunk, so a transfer never times out
-// while data is still streaming (libftdi drops what a timed-out transfer carried).
-int usb_read_timeout_ms(uint32_t baud, uint8_t latency_ms);
+// Gives ftdi_sio back the devices the backend detached it from (run at exit; tests call it).
+void reattach_kernel_drivers();
 
 // Number of handles currently open (for leak checks in tests).
 int open_handle_count();

@@ -18,7 +18,10 @@ int status_value(uint8_t byte, bool frame_allowed)
     }
 }
 
-void derive_key_from_device_list()
+// The key comes from the list entry of the device this port has open (the one marked
+// with its handle; with a single device listed, that one). An empty serial derives
+// nothing: the key stays unset and the next open tries again.
+void derive_key_from_device_list(FT_HANDLE handle)
 {
     uint32_t count = 0;
     if (FT_CreateDeviceInfoList(&count) != FT_OK || count == 0)
@@ -27,7 +30,14 @@ void derive_key_from_device_list()
     uint32_t listed = count;
     if (FT_GetDeviceInfoList(list.data(), &listed) != FT_OK || listed == 0)
         return;
-    set_device_key(derive_device_key(list[0].SerialNumber, sizeof(list[0].SerialNumber)));
+    const FT_DEVICE_LIST_INFO_NODE *mine = listed == 1 ? &list[0] : nullptr;
+    for (uint32_t i = 0; i < listed; ++i) {
+        if (list[i].ftHandle == handle)
+            mine = &list[i];
+    }
+    if (!mine || mine->SerialNumber[0] == '\0')
+        return;
+    set_device_key(derive_device_key(mine->SerialNumber, sizeof(mine->SerialNumber)));
 }
 
 } // namespace
@@ -58,8 +68,29 @@ bool USBPortWin::open()
         FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX);
     // An unreadable list leaves the key at zero for this open; the next open tries again.
     if (!device_key_derived())
-        derive_key_from_device_list();
+        derive_key_from_device_list(handle);
     return true;
+}
+
+QString USBPortWin::opened_device() const
+{
+    uint32_t count = 0;
+    if (!handle || FT_CreateDeviceInfoList(&count) != FT_OK || count == 0)
+        return QString();
+    std::vector<FT_DEVICE_LIST_INFO_NODE> list(count);
+    uint32_t listed = count;
+    if (FT_GetDeviceInfoList(list.data(), &listed) != FT_OK)
+        return QString();
+    for (uint32_t i = 0; i < listed; ++i) {
+        const FT_DEVICE_LIST_INFO_NODE &n = list[i];
+        if (n.ftHandle != handle)
+            continue;
+        return QStringLiteral("%1, serial %2, location %3")
+            .arg(QString::fromLatin1(n.Description, int(qstrnlen(n.Description, sizeof n.Description))),
+                 QString::fromLatin1(n.SerialNumber, int(qstrnlen(n.SerialNumber, sizeof n.SerialNumber))))
+            .arg(n.LocId, 4, 16, QLatin1Char('0'));
+    }
+    return QString();
 }
 
 bool USBPortWin::close()
@@ -76,7 +107,9 @@ bool USBPortWin::wait_first_byte(uint8_t *out)
     const int64_t start = port_clock_seconds();
     for (;;) {
         uint32_t pending = 0;
-        FT_GetQueueStatus(handle, &pending);
+        // A failed status (the device is gone) ends the wait instead of spinning it out.
+        if (FT_GetQueueStatus(handle, &pending) != FT_OK)
+            return false;
         if (pending > 0) {
             uint32_t got = 0;
             FT_Read(handle, out, 1, &got);
@@ -107,7 +140,8 @@ int USBPortWin::read_response(uint8_t *buffer140)
     int64_t since = port_clock_seconds();
     while (have < kFrameSize) {
         uint32_t pending = 0;
-        FT_GetQueueStatus(handle, &pending);
+        if (FT_GetQueueStatus(handle, &pending) != FT_OK)
+            return -1;
         if (pending > 0) {
             uint32_t want = kFrameSize - have;
             if (pending < want)

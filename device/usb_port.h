@@ -22,6 +22,9 @@ public:
     bool purge() override;
 
     bool is_open() const { return handle != nullptr; }
+    // The device this port has open, as the driver lists it ("FT232R USB UART, serial
+    // QF7T2K9A, location 0107"), for the console; empty when closed or not listed.
+    QString opened_device() const;
 
 signals:
     void error(int err);

@@ -112,18 +112,21 @@ private slots:
     {
         QTest::addColumn<QByteArray>("serial");
         QTest::addColumn<QByteArray>("key");
-        QTest::newRow("long") << QByteArray("AB12CD34EF") << QByteArray("AB12CD34");
-        QTest::newRow("short") << QByteArray("XY9") << QByteArray("XY9\0\0\0\0\0", 8);
-        QTest::newRow("empty") << QByteArray() << QByteArray(8, '\0');
+        QTest::addColumn<bool>("derived");
+        QTest::newRow("long") << QByteArray("AB12CD34EF") << QByteArray("AB12CD34") << true;
+        QTest::newRow("short") << QByteArray("XY9") << QByteArray("XY9\0\0\0\0\0", 8) << true;
+        // No serial, no key: it stays unset (zero), and the next open tries again.
+        QTest::newRow("empty") << QByteArray() << QByteArray(8, '\0') << false;
     }
     void key_is_serial_prefix_zero_padded()
     {
         QFETCH(QByteArray, serial);
         QFETCH(QByteArray, key);
+        QFETCH(bool, derived);
         state().serial = serial.toStdString();
         USBPortWin port;
         QVERIFY(port.open());
-        QVERIFY(device_key_derived());
+        QCOMPARE(device_key_derived(), derived);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(device_key().data()), 8), key);
     }
 

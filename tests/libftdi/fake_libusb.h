@@ -1,13 +1,16 @@
-// A USB-level stand-in for an FT232R in front of the emulated adapter.
+// A USB-level stand-in for FT232R chips, one of them in front of the emulated adapter.
 //
-// fake_libusb.cpp defines the libusb-1.0 functions that libftdi 1.5 imports. Linked
-// into a test executable (which exports them), they take the place of the shared
-// libusb for libftdi and for our backend, so the real libftdi runs its real USB
-// traffic against this chip: one device 0403:6001 with string descriptors, the
-// vendor control requests decoded into line settings (handed to the emulated
-// adapter), bulk OUT into the adapter's intake, bulk IN as 64-byte packets with two
-// modem-status bytes each, paced by the latency timer on the adapter's clock, and
-// LIBUSB_ERROR_NO_DEVICE once the adapter is unplugged.
+// fake_libusb.cpp defines the libusb-1.0 functions that libftdi 1.5 and our backend
+// import. Linked into a test executable (which exports them), they take the place of
+// the shared libusb, so the real libftdi runs its real USB traffic against these chips.
+//
+// The chip model: the adapter's bytes arrive on the UART at line speed (10 us a byte) into
+// a 256-byte receive buffer whether or not the host is reading; a byte that finds the
+// buffer full is lost and the overrun bit is set in the next packet's line-status byte.
+// Bulk IN transfers (synchronous or queued with libusb_submit_transfer) take 64-byte
+// packets of two status bytes and up to 62 data bytes: a full packet as soon as 62 bytes
+// wait, a short one (ending the transfer) when the latency timer fires. Time is the
+// adapter's virtual clock, and only moves while the host waits inside a libusb call.
 #ifndef QUORIN_TESTS_FAKE_LIBUSB_H
 #define QUORIN_TESTS_FAKE_LIBUSB_H
 
@@ -24,14 +27,48 @@ struct ControlRequest {
     uint16_t index;
 };
 
+// One device on the bus.
+struct DeviceSpec {
+    uint16_t vendor = 0x0403;
+    uint16_t product = 0x6001;
+    uint16_t bcd_device = 0x0600;
+    uint8_t bus = 1;
+    uint8_t address = 7;
+    std::string serial;          // empty: the device has no serial string at all
+    bool adapter = false;        // the emulated adapter hangs on this chip's UART
+    bool permitted = true;       // false: libusb_open fails with LIBUSB_ERROR_ACCESS
+    bool kernel_driver = false;  // ftdi_sio bound to its interface
+};
+
+// Faults of the adapter's chip, armed by a test. IN transfers are counted from 1 over
+// the synchronous and the queued ones alike.
+struct Faults {
+    // This IN transfer ends after carrying `in_fault_bytes` data bytes (whole packets)
+    // with LIBUSB_ERROR_TIMEOUT (the bytes are good), or with LIBUSB_ERROR_IO (the next
+    // packet is lost on the bus), or with LIBUSB_ERROR_PIPE (endpoint halted until cleared).
+    int in_timeout_at = -1;
+    int in_io_error_at = -1;
+    int in_pipe_at = -1;
+    int in_fault_bytes = 0;
+    // The host is held off for `stall_us` right after this bulk OUT transfer (counted from 1),
+    // as a busy desktop would: what is queued keeps running, nothing else does.
+    int stall_after_out = -1;
+    int64_t stall_us = 0;
+    // The UART drops this byte of the adapter's stream (counted from 1) with an overrun.
+    int64_t overrun_at_byte = -1;
+    // libusb_set_configuration fails (libftdi's -3 at open).
+    bool set_configuration_fails = false;
+};
+
 struct State {
-    bool plugged = true;               // on the bus (the adapter's own faults also count)
-    std::string serial;                // string descriptor 3
-    std::vector<ControlRequest> controls;
-    // What the vendor requests configured, decoded as the chip would.
+    std::vector<ControlRequest> controls;  // to the adapter's chip
+    // What the vendor requests configured on the adapter's chip, decoded as the chip would.
     uint32_t baud = 9600;
     uint8_t bits = 8, stop = 0, parity = 0;
     uint8_t latency_ms = 16;
+    uint16_t flow_control = 0;  // SetFlowCtrl's protocol bits (0: none)
+    uint8_t bitmode = 0;        // SetBitMode's mode (0: plain UART)
+    Faults faults;
     // Bookkeeping to check that libftdi and the backend give back what they take.
     int inits = 0, exits = 0;
     int opens = 0, closes = 0;
@@ -39,17 +76,32 @@ struct State {
     int config_gets = 0, config_frees = 0;
     int device_refs = 0;               // references held outside device lists
     int lists = 0, list_frees = 0;
-    bool auto_detach = false;          // libusb asked to reattach ftdi_sio on release
-    int detaches = 0;                  // plain detaches (the driver would not come back)
-    int bulk_in = 0, bulk_out = 0;
+    int transfers_live = 0;            // allocated and not yet freed
+    int abandoned_transfers = 0;       // still queued or undelivered when their handle closed
+    int detaches = 0, reattaches = 0;  // ftdi_sio unbound / bound again, all devices
+    int bulk_in = 0, bulk_out = 0;     // transfers to the adapter's chip
     int idle_in = 0;                   // IN transfers that carried status bytes only
-    int no_device_errors = 0;
+    int io_errors = 0, no_device_errors = 0;
+    int overruns = 0;                  // bytes the chip's receive buffer dropped
     int rx_flushes = 0, tx_flushes = 0, resets = 0;
+    int64_t in_bytes = 0;              // data bytes delivered by IN transfers
 };
 
 State &state();
-// Fresh chip at power-on settings; the emulated adapter's line is set to match.
+// One chip (serial as given, on the adapter) at power-on settings; the adapter's line is
+// set to match.
 void reset(const std::string &serial);
+// Several devices, in bus order; at most one with `adapter` set.
+void reset(const std::vector<DeviceSpec> &devices);
+const std::vector<DeviceSpec> &devices();
+// The ftdi_sio binding of device i as the kernel sees it now.
+bool kernel_driver_bound(int i);
+// Control requests that reached device i (any device).
+const std::vector<ControlRequest> &controls_of(int i);
+// Bytes the host wrote to device i.
+int64_t bytes_written_to(int i);
+// CPU time spent inside the fake's own functions (for the benchmark), ns.
+int64_t own_cpu_ns();
 // The baud rate an FT232R/BM makes of a divisor request (3 MHz base clock).
 uint32_t decode_baud(uint16_t value, uint16_t index);
 

@@ -17,11 +17,14 @@ using namespace d2xx_libftdi;
 
 namespace {
 
-// Bytes the chip has for the host from a moment on; rc != 0 makes that transfer fail instead.
+// One receive transfer the chip completes from a moment on: the data bytes it carries
+// (packeted with status bytes by the fake), how it ends (a libusb code; the bytes count
+// either way) and the line-status byte of its first packet.
 struct Arrival {
     int64_t at_ms;
     std::vector<uint8_t> bytes;
     int rc;
+    uint8_t line_status = 0x60;
 };
 
 // How one bulk OUT transfer ends: bytes taken, libusb result. A timeout uses up the transfer's timeout.
@@ -40,16 +43,19 @@ struct FakeChip {
     std::vector<unsigned int> write_timeouts;
     std::vector<ListedDevice> devices;
     int open_rc = 0;
+    int reset_modes_rc = 0;
+    int rx_start_rc = 0;
     int enumerate_rc = 0;
     int baud_rc = 0;
     int contexts_live = 0;
     int calls = 0;  // every library call made with an open context
-    int pumps = 0;
+    int pumps = 0;          // receive transfers handed over
     int usb_closes = 0;
     int tciflushes = 0;
     int tcoflushes = 0;
-    int timeout_sets = 0;
-    int usb_read_timeout = 0;
+    int mode_resets = 0;
+    int pipes_live = 0;
+    int pipe_starts = 0;
     int baud = 0;
     int bits = -1, stop = -1, parity = -1;
 };
@@ -91,25 +97,48 @@ int f_enumerate(ftdi_context *, std::vector<ListedDevice> *out)
     *out = chip.devices;
     return int(out->size());
 }
-int f_open_nth(ftdi_context *, int index, ListedDevice *opened)
+int f_open_at(ftdi_context *, const ListedDevice &which, ListedDevice *opened)
 {
     if (chip.open_rc != 0)
         return chip.open_rc;
-    if (index >= int(chip.devices.size()))
-        return kOpenNotFound;
-    *opened = chip.devices[std::size_t(index)];
-    return 0;
+    for (const ListedDevice &d : chip.devices) {
+        if (d.bus == which.bus && d.address == which.address) {
+            *opened = d;
+            return 0;
+        }
+    }
+    return kOpenGone;
 }
 int f_usb_close(ftdi_context *)
 {
     ++chip.usb_closes;
     return 0;
 }
-void f_set_usb_read_timeout(ftdi_context *, int ms)
+int f_reset_modes(ftdi_context *)
 {
     ++chip.calls;
-    ++chip.timeout_sets;
-    chip.usb_read_timeout = ms;
+    ++chip.mode_resets;
+    return chip.reset_modes_rc;
+}
+RxPipe *fake_pipe()
+{
+    return reinterpret_cast<RxPipe *>(&chip.pipes_live);
+}
+int f_rx_start(ftdi_context *, RxPipe **pipe)
+{
+    ++chip.calls;
+    *pipe = nullptr;
+    if (chip.rx_start_rc != 0)
+        return chip.rx_start_rc;
+    ++chip.pipes_live;
+    ++chip.pipe_starts;
+    *pipe = fake_pipe();
+    return 0;
+}
+void f_rx_stop(RxPipe *pipe)
+{
+    if (pipe)
+        --chip.pipes_live;
 }
 int f_set_baudrate(ftdi_context *, int baud)
 {
@@ -145,28 +174,54 @@ int f_tcoflush(ftdi_context *)
     ++chip.tcoflushes;
     return 0;
 }
-int f_read_data(ftdi_context *, unsigned char *buf, int size)
+// Packets as the chip sends them: two status bytes, then up to 62 data bytes; as many as
+// one transfer holds. Returns the data bytes used.
+std::size_t packets(const std::vector<uint8_t> &bytes, uint8_t line_status, unsigned char *buf, int *len)
+{
+    *len = 0;
+    std::size_t at = 0;
+    do {
+        const std::size_t k = std::min<std::size_t>(62, bytes.size() - at);
+        buf[*len] = 0x01;
+        buf[*len + 1] = at == 0 ? line_status : 0x60;
+        if (k > 0)
+            std::memcpy(buf + *len + 2, bytes.data() + at, k);
+        *len += int(2 + k);
+        at += k;
+    } while (at < bytes.size() && *len + 64 <= kRxTransferSize);
+    return at;
+}
+int f_rx_next(RxPipe *, unsigned char *buf, int *len, int *status, int wait_ms)
 {
     ++chip.calls;
-    ++chip.pumps;
+    *len = 0;
+    *status = 0;
     if (!chip.arrivals.empty() && chip.arrivals.front().at_ms <= chip.now) {
         Arrival &a = chip.arrivals.front();
         chip.now += 1;  // one transfer's worth of line time
-        if (a.rc != 0) {
-            const int rc = a.rc;
-            chip.arrivals.pop_front();
-            return rc;
+        ++chip.pumps;
+        *status = a.rc;
+        if (a.bytes.empty() && a.rc != 0) {
+            chip.arrivals.pop_front();  // a failed transfer with nothing in it
+            return 1;
         }
-        const int n = std::min(size, int(a.bytes.size()));
-        std::memcpy(buf, a.bytes.data(), std::size_t(n));
-        a.bytes.erase(a.bytes.begin(), a.bytes.begin() + n);
+        const std::size_t used = packets(a.bytes, a.line_status, buf, len);
+        a.bytes.erase(a.bytes.begin(), a.bytes.begin() + std::ptrdiff_t(used));
         if (a.bytes.empty())
             chip.arrivals.pop_front();
-        return n;
+        else
+            *status = 0;  // the rest comes in the next transfer, which ends as scripted
+        return 1;
     }
     // Idle: the chip answers with its status bytes only when the latency timer fires.
+    if (wait_ms < chip.latency) {
+        chip.now += wait_ms;
+        return 0;
+    }
     chip.now += chip.latency;
-    return 0;
+    ++chip.pumps;
+    packets({}, 0x60, buf, len);
+    return 1;
 }
 int f_bulk_write(ftdi_context *, const unsigned char *buf, int size, int *transferred, unsigned int timeout_ms)
 {
@@ -226,7 +281,9 @@ private slots:
     void purge_data();
     void purge();
     void setting_errors();
-    void read_transfer_timeout_follows_line();
+    void receive_pipe_follows_handle();
+    void receive_stream_data();
+    void receive_stream();
     void stale_handles();
     void device_list();
 
@@ -244,15 +301,17 @@ void TstLibftdiBackend::init()
     ops.context_new = f_context_new;
     ops.context_free = f_context_free;
     ops.enumerate = f_enumerate;
-    ops.open_nth = f_open_nth;
+    ops.open_at = f_open_at;
     ops.usb_close = f_usb_close;
-    ops.set_usb_read_timeout = f_set_usb_read_timeout;
+    ops.reset_modes = f_reset_modes;
+    ops.rx_start = f_rx_start;
+    ops.rx_next = f_rx_next;
+    ops.rx_stop = f_rx_stop;
     ops.set_baudrate = f_set_baudrate;
     ops.set_line_property = f_set_line_property;
     ops.set_latency_timer = f_set_latency_timer;
     ops.tciflush = f_tciflush;
     ops.tcoflush = f_tcoflush;
-    ops.read_data = f_read_data;
     ops.bulk_write = f_bulk_write;
     ops.now_ms = f_now_ms;
 }
@@ -263,6 +322,7 @@ void TstLibftdiBackend::cleanup()
     // Each test closes what it opened: nothing may leak a handle or a libftdi context.
     QCOMPARE(open_handle_count(), handles_before);
     QCOMPARE(chip.contexts_live, 0);
+    QCOMPARE(chip.pipes_live, 0);
 }
 
 FT_HANDLE TstLibftdiBackend::open_handle(uint32_t read_timeout_ms, uint8_t latency)
@@ -287,7 +347,7 @@ void TstLibftdiBackend::port_open_configures_the_line()
     QCOMPARE(chip.stop, 0);
     QCOMPARE(chip.parity, 0);
     QCOMPARE(chip.latency, 2);
-    QCOMPARE(chip.usb_read_timeout, usb_read_timeout_ms(1000000, 2));
+    QCOMPARE(chip.mode_resets, 1);  // flow control and bit mode as another program may have left them
     QCOMPARE(chip.tciflushes, 1);
     QCOMPARE(chip.tcoflushes, 1);
     const DeviceKey expected = derive_device_key("QR0A1B2C", 16);
@@ -309,7 +369,9 @@ void TstLibftdiBackend::open_failures_data()
     QTest::newRow("no device") << 0 << 0 << 0 << uint(FT_DEVICE_NOT_FOUND);
     QTest::newRow("index past the list") << 1 << 1 << 0 << uint(FT_DEVICE_NOT_FOUND);
     QTest::newRow("negative index") << 1 << -1 << 0 << uint(FT_DEVICE_NOT_FOUND);
-    QTest::newRow("not found -3") << 1 << 0 << -3 << uint(FT_DEVICE_NOT_FOUND);
+    QTest::newRow("gone before it could be opened") << 1 << 0 << kOpenGone << uint(FT_DEVICE_NOT_FOUND);
+    // libftdi's -3 is "unable to set configuration": the device is there.
+    QTest::newRow("set configuration failed -3") << 1 << 0 << -3 << uint(FT_DEVICE_NOT_OPENED);
     QTest::newRow("no permission -4") << 1 << 0 << -4 << uint(FT_DEVICE_NOT_OPENED);
     QTest::newRow("busy -5") << 1 << 0 << -5 << uint(FT_DEVICE_NOT_OPENED);
     QTest::newRow("kernel driver -8") << 1 << 0 << -8 << uint(FT_DEVICE_NOT_OPENED);
@@ -389,7 +451,6 @@ void TstLibftdiBackend::read_deadline()
     for (const Arrival &a : arrivals)
         expected.insert(expected.end(), a.bytes.begin(), a.bytes.end());
 
-    const int timeout_sets = chip.timeout_sets;
     const int64_t start = chip.now;
     std::vector<uint8_t> buf(want, 0xEE);
     uint32_t got = 12345;
@@ -398,8 +459,6 @@ void TstLibftdiBackend::read_deadline()
     QVERIFY2(got >= min_got && got <= max_got, qPrintable(QString::number(got)));
     QVERIFY2(elapsed >= min_ms && elapsed <= max_ms, qPrintable(QString::number(elapsed)));
     QVERIFY(std::equal(buf.begin(), buf.begin() + got, expected.begin()));
-    // The transfer timeout is never cut down to the time left.
-    QCOMPARE(chip.timeout_sets, timeout_sets);
     QCOMPARE(FT_Close(h), FT_STATUS(FT_OK));
 }
 
@@ -437,9 +496,10 @@ void TstLibftdiBackend::queue_status_pumps_once()
     chip.arrivals.push_back({0, pattern(70), 0});
     uint32_t rx = 0, tx = 9, events = 9;
     QCOMPARE(FT_GetStatus(h, &rx, &tx, &events), FT_STATUS(FT_OK));
-    QCOMPARE(rx, 50u);
+    // Every transfer that has completed is taken at once, so all go back into the queue.
+    QCOMPARE(rx, 120u);
     QCOMPARE(tx, 0u);
-    QCOMPARE(chip.pumps, 2);
+    QCOMPARE(chip.pumps, 3);
     QCOMPARE(FT_GetQueueStatus(h, &queued), FT_STATUS(FT_OK));
     QCOMPARE(queued, 120u);
     QCOMPARE(FT_Close(h), FT_STATUS(FT_OK));
@@ -668,22 +728,95 @@ void TstLibftdiBackend::setting_errors()
     QCOMPARE(FT_Close(h), FT_STATUS(FT_OK));
 }
 
-// The receive transfer timeout stays above latency plus the time to fill a chunk at
-// the current rate, so a transfer never times out while data streams in.
-void TstLibftdiBackend::read_transfer_timeout_follows_line()
+// The receive pipe is queued at open after the modes are reset, restarted around a
+// receive purge (its transfers may hold bytes from before it), and stopped at close;
+// a pipe that cannot start fails the open without leaking anything.
+void TstLibftdiBackend::receive_pipe_follows_handle()
 {
     FT_HANDLE h = nullptr;
     QCOMPARE(FT_Open(0, &h), FT_STATUS(FT_OK));
-    QVERIFY(chip.usb_read_timeout >= 16 + 4096 * 10 * 1000 / 9600);  // as libftdi leaves the chip
-    QCOMPARE(FT_SetLatencyTimer(h, 255), FT_STATUS(FT_OK));
-    QCOMPARE(chip.usb_read_timeout, usb_read_timeout_ms(9600, 255));
-    QVERIFY(chip.usb_read_timeout > 255 + 4096 * 10 * 1000 / 9600);
-    QCOMPARE(FT_SetBaudRate(h, 1000000), FT_STATUS(FT_OK));
-    QCOMPARE(FT_SetLatencyTimer(h, 2), FT_STATUS(FT_OK));
-    QCOMPARE(chip.usb_read_timeout, usb_read_timeout_ms(1000000, 2));
-    QVERIFY(chip.usb_read_timeout > 2 + 41);
-    // Bounded as well: a chip that stops answering must not stall a read for long.
-    QVERIFY(chip.usb_read_timeout <= 2000);
+    QCOMPARE(chip.pipes_live, 1);
+    QCOMPARE(chip.mode_resets, 1);
+    QCOMPARE(FT_Purge(h, FT_PURGE_TX), FT_STATUS(FT_OK));
+    QCOMPARE(chip.pipe_starts, 1);
+    QCOMPARE(FT_Purge(h, FT_PURGE_RX), FT_STATUS(FT_OK));
+    QCOMPARE(chip.pipe_starts, 2);
+    QCOMPARE(chip.pipes_live, 1);
+    QCOMPARE(FT_Close(h), FT_STATUS(FT_OK));
+    QCOMPARE(chip.pipes_live, 0);
+
+    chip.rx_start_rc = kUsbErrorIo;
+    QCOMPARE(FT_Open(0, &h), FT_STATUS(FT_DEVICE_NOT_OPENED));
+    QVERIFY(h == nullptr);
+    QCOMPARE(chip.usb_closes, 2);
+    chip.rx_start_rc = 0;
+    chip.reset_modes_rc = -1;
+    QCOMPARE(FT_Open(0, &h), FT_STATUS(FT_DEVICE_NOT_OPENED));
+    QCOMPARE(chip.pipes_live, 0);
+}
+
+void TstLibftdiBackend::receive_stream_data()
+{
+    QTest::addColumn<std::vector<Arrival>>("arrivals");
+    QTest::addColumn<uint>("want");
+    QTest::addColumn<uint>("status");
+    QTest::addColumn<uint>("got");
+    QTest::addColumn<uint>("next");  // what a second read of the rest then finds
+
+    const std::vector<uint8_t> a = pattern(100, 1), b = pattern(100, 2);
+    QTest::newRow("clean") << std::vector<Arrival>{{0, a, 0}, {0, b, 0}} << 200u << uint(FT_OK) << 200u << 0u;
+    // A transfer that timed out carried good bytes: they are part of the stream.
+    QTest::newRow("timed-out transfer with data")
+        << std::vector<Arrival>{{0, a, kUsbErrorTimeout}, {0, b, 0}} << 200u << uint(FT_OK) << 200u << 0u;
+    // The line-status byte says bytes were lost or damaged before that packet.
+    for (const auto &bit : {std::make_pair("overrun", 0x62), std::make_pair("parity", 0x64),
+                            std::make_pair("framing", 0x68), std::make_pair("break", 0x70),
+                            std::make_pair("receiver FIFO error", 0xE0)}) {
+        QTest::newRow(bit.first) << std::vector<Arrival>{{0, a, 0}, {0, b, 0, uint8_t(bit.second)}, {5, b, 0}}
+                                 << 200u << uint(FT_IO_ERROR) << 100u << 100u;
+    }
+    // What a failed transfer carried is good; what it would have carried next is lost.
+    QTest::newRow("IO error after data") << std::vector<Arrival>{{0, a, kUsbErrorIo}, {0, b, 0}, {5, b, 0}}
+                                         << 200u << uint(FT_IO_ERROR) << 100u << 100u;
+    QTest::newRow("stall") << std::vector<Arrival>{{0, a, 0}, {0, {}, kUsbErrorPipe}, {0, b, 0}, {5, b, 0}}
+                           << 200u << uint(FT_IO_ERROR) << 100u << 100u;
+    // A read that ends before the gap succeeds; the next one reports it.
+    QTest::newRow("gap after the count") << std::vector<Arrival>{{0, a, 0}, {0, b, 0, 0x62}} << 100u
+                                         << uint(FT_OK) << 100u << 0u;
+}
+
+// Bytes after a loss are never handed out as if they followed on: the read that reaches
+// the gap fails with what came before it, and the stream starts clean after.
+void TstLibftdiBackend::receive_stream()
+{
+    QFETCH(std::vector<Arrival>, arrivals);
+    QFETCH(uint, want);
+    QFETCH(uint, status);
+    QFETCH(uint, got);
+    QFETCH(uint, next);
+    FT_HANDLE h = open_handle(200);
+    QVERIFY(h);
+    chip.arrivals.assign(arrivals.begin(), arrivals.end());
+    std::vector<uint8_t> expected;
+    for (const Arrival &a : arrivals)
+        expected.insert(expected.end(), a.bytes.begin(), a.bytes.end());
+    std::vector<uint8_t> buf(want, 0xEE);
+    uint32_t n = 12345;
+    QCOMPARE(FT_Read(h, buf.data(), want, &n), FT_STATUS(status));
+    QCOMPARE(n, got);
+    QVERIFY(std::equal(buf.begin(), buf.begin() + n, expected.begin()));
+    if (status == FT_IO_ERROR) {
+        // The gap reported, the handle goes on: a later transfer is read whole.
+        std::vector<uint8_t> rest(100);
+        QCOMPARE(FT_Read(h, rest.data(), 100, &n), FT_STATUS(FT_OK));
+        QCOMPARE(n, next);
+        QVERIFY(std::equal(rest.begin(), rest.end(), arrivals.back().bytes.begin()));
+    } else {
+        uint32_t queued = 99;
+        const FT_STATUS st = FT_GetQueueStatus(h, &queued);
+        QVERIFY(st == FT_OK || st == FT_IO_ERROR);
+        QCOMPARE(queued, next);
+    }
     QCOMPARE(FT_Close(h), FT_STATUS(FT_OK));
 }
 
@@ -709,20 +842,22 @@ void TstLibftdiBackend::stale_handles()
 
 void TstLibftdiBackend::device_list()
 {
-    chip.devices.push_back(listed(0x6014, 0x0900, 9, "FT9X8Y7Z", "Single RS232-HS"));
+    // An FT232H ahead on the bus is neither listed nor opened: only the adapter's chip type is.
+    chip.devices.insert(chip.devices.begin(), listed(0x6014, 0x0900, 4, "FT9X8Y7Z", "Single RS232-HS"));
+    chip.devices.push_back(listed(0x6001, 0x0600, 9, "QR9Z8Y7X", "FT232R USB UART"));
     FT_HANDLE h = nullptr;
     QCOMPARE(FT_Open(0, &h), FT_STATUS(FT_OK));
     // Listed again while we hold it, its strings may not be readable: our copy stands in.
-    chip.devices[0].strings_read = false;
-    std::memset(chip.devices[0].serial, 0, sizeof chip.devices[0].serial);
-    std::memset(chip.devices[0].description, 0, sizeof chip.devices[0].description);
+    chip.devices[1].strings_read = false;
+    std::memset(chip.devices[1].serial, 0, sizeof chip.devices[1].serial);
+    std::memset(chip.devices[1].description, 0, sizeof chip.devices[1].description);
 
     uint32_t count = 0;
     QCOMPARE(FT_CreateDeviceInfoList(&count), FT_STATUS(FT_OK));
     QCOMPARE(count, 2u);
     FT_DEVICE_LIST_INFO_NODE nodes[2];
     std::memset(nodes, 0xA5, sizeof nodes);
-    uint32_t listed_count = 0;
+    uint32_t listed_count = 2;  // the room in nodes
     QCOMPARE(FT_GetDeviceInfoList(nodes, &listed_count), FT_STATUS(FT_OK));
     QCOMPARE(listed_count, 2u);
     QCOMPARE(nodes[0].ID, 0x04036001u);
@@ -731,11 +866,11 @@ void TstLibftdiBackend::device_list()
     QVERIFY(nodes[0].ftHandle == h);
     QCOMPARE(QByteArray(nodes[0].SerialNumber), QByteArray("QR0A1B2C"));
     QCOMPARE(QByteArray(nodes[0].Description), QByteArray("FT232R USB UART"));
-    QCOMPARE(nodes[1].ID, 0x04036014u);
-    QCOMPARE(nodes[1].Type, 8u);  // FT232H
+    QCOMPARE(nodes[1].ID, 0x04036001u);
+    QCOMPARE(nodes[1].Type, 5u);
     QCOMPARE(nodes[1].Flags, 0u);
     QVERIFY(nodes[1].ftHandle == nullptr);
-    QCOMPARE(QByteArray(nodes[1].SerialNumber), QByteArray("FT9X8Y7Z"));
+    QCOMPARE(QByteArray(nodes[1].SerialNumber), QByteArray("QR9Z8Y7X"));
     QVERIFY(nodes[0].LocId != nodes[1].LocId);
 
     QCOMPARE(FT_Close(h), FT_STATUS(FT_OK));

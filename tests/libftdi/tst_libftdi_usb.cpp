@@ -4,12 +4,14 @@
 #include "fake_libusb.h"
 
 #include "cart_header.h"
+#include "cart_profile.h"
 #include "commands.h"
 #include "d2xx.h"
 #include "d2xx_libftdi_seam.h"
 #include "device_key.h"
 #include "emulated_adapter.h"
 #include "flash_probe.h"
+#include "frame.h"
 #include "port_clock.h"
 #include "result_codes.h"
 #include "transfers.h"
@@ -18,10 +20,13 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
+
+Q_DECLARE_METATYPE(std::vector<fakeusb::DeviceSpec>)
 
 namespace {
 
@@ -102,6 +107,21 @@ private slots:
     void flash_erase_and_program();
     void unplug_data();
     void unplug();
+    void unplug_reads_io_error_then_no_device();
+
+    void timed_out_transfer_keeps_its_bytes();
+    void overrun_is_an_error();
+    void host_stall_is_drained();
+    void acks_cost_no_idle_period();
+    void fault_table_data();
+    void fault_table();
+    void device_choice_data();
+    void device_choice();
+    void list_honours_capacity();
+    void open_failures_data();
+    void open_failures();
+    void kernel_driver_not_rebound_per_operation();
+    void settings_left_by_another_program();
 
 private:
     QElapsedTimer wall;
@@ -131,6 +151,8 @@ void TstLibftdiUsb::cleanup()
     QCOMPARE(s.config_gets, s.config_frees);
     QCOMPARE(s.lists, s.list_frees);
     QCOMPARE(s.device_refs, 0);
+    QCOMPARE(s.transfers_live, 0);
+    QCOMPARE(s.abandoned_transfers, 0);
     QVERIFY2(wall.elapsed() < 20000, qPrintable(QString::number(wall.elapsed())));
 }
 
@@ -176,9 +198,6 @@ void TstLibftdiUsb::enumeration_and_open()
     QCOMPARE(s.stop, uint8_t(0));
     QCOMPARE(s.parity, uint8_t(0));
     QCOMPARE(s.latency_ms, uint8_t(2));
-    // ftdi_sio, were it bound, comes back when the interface is released.
-    QVERIFY(s.auto_detach);
-    QCOMPARE(s.detaches, 0);
     QCOMPARE(s.claims, 1);
     QVERIFY(device_key() == derive_device_key(kSerial, 16));
 
@@ -348,6 +367,444 @@ void TstLibftdiUsb::unplug()
     QCOMPARE(FT_CreateDeviceInfoList(&count), FT_STATUS(FT_OK));
     QCOMPARE(count, 0u);
     QVERIFY(!port.open());
+}
+
+namespace {
+
+// The D2XX functions straight, set up as the port sets them, to see their status codes.
+FT_HANDLE open_line_handle()
+{
+    FT_HANDLE h = nullptr;
+    if (FT_Open(0, &h) != FT_OK)
+        return nullptr;
+    if (FT_SetBaudRate(h, kPortBaud) != FT_OK || FT_SetLatencyTimer(h, kPortLatencyMs) != FT_OK
+        || FT_SetDataCharacteristics(h, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE) != FT_OK
+        || FT_SetTimeouts(h, kPortReadTimeoutMs, 0) != FT_OK) {
+        FT_Close(h);
+        return nullptr;
+    }
+    return h;
+}
+
+// Closed however the test ends.
+struct Line {
+    FT_HANDLE h = open_line_handle();
+    ~Line()
+    {
+        if (h)
+            FT_Close(h);
+    }
+    bool close()
+    {
+        const bool ok = FT_Close(h) == FT_OK;
+        h = nullptr;
+        return ok;
+    }
+};
+
+bool request_rom(FT_HANDLE h, uint32_t address, uint32_t length)
+{
+    Frame f;
+    f.set_command(kCmdReadRom);
+    f.set_address(address);
+    f.set_length(length);
+    f.seal();
+    uint32_t written = 0;
+    return FT_Write(h, f.bytes, kFrameSize, &written) == FT_OK && written == kFrameSize;
+}
+
+fakeusb::DeviceSpec chip(uint16_t product, uint8_t address, const char *serial, bool adapter)
+{
+    fakeusb::DeviceSpec d;
+    d.product = product;
+    d.bcd_device = product == 0x6001 ? 0x0600 : 0x0700;
+    d.address = address;
+    d.serial = serial;
+    d.adapter = adapter;
+    return d;
+}
+
+enum class Op { Dump, SaveWrite, Program };
+
+struct OpCase {
+    Op op;
+    const char *name;
+    int fault_bytes;  // data an IN transfer carries before an armed fault hits it
+};
+const OpCase kOps[] = {
+    {Op::Dump, "dump", 620},
+    {Op::SaveWrite, "save write", 0},
+    {Op::Program, "flash program", 0},
+};
+
+enum class Fault { None, InTimeout, InIo, InPipe, HostStall, Overrun, Unplug };
+
+struct FaultCase {
+    Fault fault;
+    const char *name;
+    bool must_succeed;  // nothing is lost: the backend has no excuse to fail
+};
+const FaultCase kFaults[] = {
+    {Fault::None, "no fault", true},
+    {Fault::InTimeout, "IN timeout with data", true},
+    {Fault::InIo, "IN IO error", false},
+    {Fault::InPipe, "IN pipe stall", false},
+    {Fault::HostStall, "host stalls 20 ms", true},
+    {Fault::Overrun, "chip overrun", false},
+    {Fault::Unplug, "unplug", false},
+};
+
+void arm(Fault fault, Op op, int fault_bytes)
+{
+    fakeusb::Faults &f = fakeusb::state().faults;
+    f.in_fault_bytes = fault_bytes;
+    switch (fault) {
+    case Fault::None: break;
+    case Fault::InTimeout: f.in_timeout_at = 6; break;
+    case Fault::InIo: f.in_io_error_at = 6; break;
+    case Fault::InPipe: f.in_pipe_at = 6; break;
+    case Fault::HostStall:
+        f.stall_after_out = 3;
+        f.stall_us = 20000;
+        break;
+    case Fault::Overrun: f.overrun_at_byte = op == Op::Dump ? 5000 : 9; break;
+    case Fault::Unplug:
+        if (op == Op::Dump)
+            sim::adapter().faults().unplug_after_bytes = 40000;
+        else
+            sim::adapter().faults().unplug_after_frames = 20;
+        break;
+    }
+}
+
+// Runs one transfer body over the libftdi backend; true when the result is what the
+// cartridge now holds (or the file now holds) byte for byte.
+int run_op(Op op, bool *exact)
+{
+    *exact = false;
+    Port port;
+    if (!port.open())
+        return kResultDeviceOpen;
+    FILE *file = std::tmpfile();
+    if (!file)
+        return kResultFileOpen;
+    int rc = kResultFailure;
+    std::vector<uint8_t> buffer(kBankSize);
+    CartProfile profile;
+    Bytes expected;
+    switch (op) {
+    case Op::Dump:
+        profile.rom_size = 0x20000;
+        rc = dump_rom(&port, file, profile, buffer.data(), TransferHooks());
+        *exact = file_contents(file) == sim::adapter().rom_contents();
+        break;
+    case Op::SaveWrite:
+        expected = random_bytes(0x8000, 21);
+        std::fwrite(expected.data(), 1, expected.size(), file);
+        std::fflush(file);
+        std::rewind(file);
+        profile.save_size = int32_t(expected.size());
+        profile.save_type = kSaveSram;
+        rc = write_save(&port, file, profile, TransferHooks());
+        *exact = sim::adapter().sram_contents() == expected;
+        break;
+    case Op::Program: {
+        expected = random_bytes(0x10000, 22);
+        std::fwrite(expected.data(), 1, expected.size(), file);
+        std::fflush(file);
+        std::rewind(file);
+        rc = program_flash(&port, file, int32_t(sim::kFlashChips[0].capacity), false, TransferHooks());
+        const Bytes flash = sim::adapter().rom_contents();
+        *exact = std::equal(expected.begin(), expected.end(), flash.end() - std::ptrdiff_t(expected.size()));
+        break;
+    }
+    }
+    std::fclose(file);
+    port.close();
+    return rc;
+}
+
+void load_cartridge(Op op)
+{
+    switch (op) {
+    case Op::Dump: sim::adapter().insert_mask_rom(rom_with_header(0x20000, 0x01, 20), 0); break;
+    case Op::SaveWrite: sim::adapter().insert_mask_rom(Bytes(0x10000, 0x00), 0x8000); break;
+    case Op::Program: sim::adapter().insert_flash(sim::kFlashChips[0], 0); break;
+    }
+}
+
+} // namespace
+
+// The unplug as the host controller reports it: the transfer in flight fails with an
+// IO error, later calls with NO_DEVICE. The first already ends the read with an error.
+void TstLibftdiUsb::unplug_reads_io_error_then_no_device()
+{
+    sim::adapter().insert_mask_rom(rom_with_header(0x10000, 0x00, 7), 0);
+    Line line;
+    FT_HANDLE h = line.h;
+    QVERIFY(h);
+    sim::adapter().faults().unplug_after_bytes = 20000;
+    QVERIFY(request_rom(h, kRomWindow0, 0x10000));
+    std::vector<uint8_t> buf(0x10000);
+    uint32_t got = 0;
+    QCOMPARE(FT_Read(h, buf.data(), uint32_t(buf.size()), &got), FT_STATUS(FT_IO_ERROR));
+    QVERIFY(got < 20000u);
+    QVERIFY(fakeusb::state().io_errors > 0);
+    uint32_t rx = 0;
+    QCOMPARE(FT_GetQueueStatus(h, &rx), FT_STATUS(FT_IO_ERROR));
+    QVERIFY(line.close());
+}
+
+// A transfer that times out after carrying data: the data is part of the stream.
+void TstLibftdiUsb::timed_out_transfer_keeps_its_bytes()
+{
+    const Bytes rom = rom_with_header(0x10000, 0x00, 8);
+    sim::adapter().insert_mask_rom(rom, 0);
+    Line line;
+    FT_HANDLE h = line.h;
+    QVERIFY(h);
+    fakeusb::state().faults.in_timeout_at = 2;
+    fakeusb::state().faults.in_fault_bytes = 12 * 62;
+    QVERIFY(request_rom(h, kRomWindow0, 0x10000));
+    std::vector<uint8_t> buf(0x10000);
+    uint32_t got = 0;
+    QCOMPARE(FT_Read(h, buf.data(), uint32_t(buf.size()), &got), FT_STATUS(FT_OK));
+    QCOMPARE(got, uint32_t(buf.size()));
+    QVERIFY(fakeusb::state().faults.in_timeout_at < 0);  // the fault did hit
+    QVERIFY(buf == rom);
+    QVERIFY(line.close());
+}
+
+// A byte the chip dropped (overrun bit in the status) fails the read that spans it,
+// at once, and never passes as FT_OK.
+void TstLibftdiUsb::overrun_is_an_error()
+{
+    sim::adapter().insert_mask_rom(rom_with_header(0x10000, 0x00, 9), 0);
+    Line line;
+    FT_HANDLE h = line.h;
+    QVERIFY(h);
+    fakeusb::state().faults.overrun_at_byte = 3000;
+    QVERIFY(request_rom(h, kRomWindow0, 0x10000));
+    std::vector<uint8_t> buf(0x10000);
+    uint32_t got = 0;
+    const int64_t start = sim::adapter().now_us();
+    QCOMPARE(FT_Read(h, buf.data(), uint32_t(buf.size()), &got), FT_STATUS(FT_IO_ERROR));
+    QVERIFY(got < uint32_t(buf.size()));
+    QCOMPARE(fakeusb::state().overruns, 1);
+    // Reported when the status bytes say so, not after the read timeout.
+    QVERIFY(sim::adapter().now_us() - start < 1000000);
+    QVERIFY(line.close());
+}
+
+// The host is held off right after sending a bank request (a loaded desktop): the
+// transfers the backend keeps queued drain the chip, so nothing overflows.
+void TstLibftdiUsb::host_stall_is_drained()
+{
+    const Bytes rom = rom_with_header(0x10000, 0x00, 10);
+    sim::adapter().insert_mask_rom(rom, 0);
+    Line line;
+    FT_HANDLE h = line.h;
+    QVERIFY(h);
+    fakeusb::state().faults.stall_after_out = 1;
+    fakeusb::state().faults.stall_us = 50000;  // 5000 bytes' worth: twenty chip buffers
+    QVERIFY(request_rom(h, kRomWindow0, 0x10000));
+    std::vector<uint8_t> buf(0x10000);
+    uint32_t got = 0;
+    QCOMPARE(FT_Read(h, buf.data(), uint32_t(buf.size()), &got), FT_STATUS(FT_OK));
+    QCOMPARE(got, uint32_t(buf.size()));
+    QCOMPARE(fakeusb::state().overruns, 0);
+    QVERIFY(buf == rom);
+    QVERIFY(line.close());
+}
+
+// A 1-byte acknowledgement is read as soon as the chip's latency timer sends it: a
+// program block costs the line's time and no further idle period (virtual clock).
+void TstLibftdiUsb::acks_cost_no_idle_period()
+{
+    sim::adapter().insert_flash(sim::kFlashChips[0], 0);
+    Port port;
+    QVERIFY(port.open());
+    const Bytes data = random_bytes(16 * 128, 11);
+    const int64_t start = sim::adapter().now_us();
+    for (int i = 0; i < 16; ++i)
+        QCOMPARE(cmd_program_block(&port, uint32_t(i * 128), data.data() + i * 128, 128), 1);
+    const int64_t per_block = (sim::adapter().now_us() - start) / 16;
+    // 140 request bytes, 128 programmed bytes, the ack byte, then the 2 ms latency timer.
+    const int64_t line_minimum = 140 * 10 + 128 * 10 + 10 + 2000;
+    QVERIFY2(per_block >= line_minimum && per_block <= line_minimum * 102 / 100,
+             qPrintable(QString::number(per_block)));
+    QVERIFY(port.close());
+}
+
+void TstLibftdiUsb::fault_table_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("fault");
+    for (const OpCase &o : kOps) {
+        for (const FaultCase &f : kFaults)
+            QTest::newRow(qPrintable(QString("%1, %2").arg(o.name, f.name))) << int(&o - kOps) << int(&f - kFaults);
+    }
+}
+
+// Every transfer under every fault ends byte-exact with success, or with an error code:
+// never a wrong file or cartridge with success.
+void TstLibftdiUsb::fault_table()
+{
+    QFETCH(int, op);
+    QFETCH(int, fault);
+    const OpCase &o = kOps[op];
+    const FaultCase &f = kFaults[fault];
+    load_cartridge(o.op);
+    arm(f.fault, o.op, o.fault_bytes);
+    bool exact = false;
+    const int rc = run_op(o.op, &exact);
+    if (rc == kResultSuccess)
+        QVERIFY2(exact, "success with wrong data");
+    if (f.must_succeed)
+        QCOMPARE(rc, int(kResultSuccess));
+    else
+        QVERIFY(rc != kResultSuccess || exact);
+    QVERIFY(rc == kResultSuccess || rc < 0 || rc == kResultFailure);
+}
+
+void TstLibftdiUsb::device_choice_data()
+{
+    QTest::addColumn<std::vector<fakeusb::DeviceSpec>>("bus");
+    QTest::addColumn<int>("adapter_index");
+    QTest::addColumn<QByteArray>("key_serial");  // empty: no key may be taken as derived
+
+    fakeusb::DeviceSpec busy = chip(0x6001, 3, "QZ000002", false);
+    busy.permitted = false;
+    QTest::newRow("FT2232 first on the bus")
+        << std::vector<fakeusb::DeviceSpec>{chip(0x6010, 2, "FT2232AB", false), chip(0x6001, 7, kSerial, true)}
+        << 1 << QByteArray(kSerial);
+    QTest::newRow("another FT232R that we may not open, after ours")
+        << std::vector<fakeusb::DeviceSpec>{chip(0x6001, 7, kSerial, true), busy} << 0 << QByteArray(kSerial);
+    QTest::newRow("second FT232R after ours")
+        << std::vector<fakeusb::DeviceSpec>{chip(0x6001, 7, kSerial, true), chip(0x6001, 9, "QZ000002", false)}
+        << 0 << QByteArray(kSerial);
+    QTest::newRow("adapter without a serial")
+        << std::vector<fakeusb::DeviceSpec>{chip(0x6010, 2, "FT2232AB", false), chip(0x6001, 7, "", true)}
+        << 1 << QByteArray();
+}
+
+// With several FTDI devices on the bus the port opens an FT232R that it can open, its
+// frames reach that device only, and the key comes from that device's own serial.
+void TstLibftdiUsb::device_choice()
+{
+    QFETCH(std::vector<fakeusb::DeviceSpec>, bus);
+    QFETCH(int, adapter_index);
+    QFETCH(QByteArray, key_serial);
+    fakeusb::reset(bus);
+    sim::adapter().set_serial(bus[std::size_t(adapter_index)].serial);
+    sim::adapter().insert_flash(sim::kFlashChips[0], 0);
+
+    Port port;
+    QVERIFY(port.open());
+    // The console can say which one it is.
+    const fakeusb::DeviceSpec &mine = bus[std::size_t(adapter_index)];
+    const QString expected = QStringLiteral("%1, serial %2, location %3")
+                                 .arg(mine.serial.empty() ? "" : "FT232R USB UART", mine.serial.c_str())
+                                 .arg(uint(mine.bus) << 8 | mine.address, 4, 16, QLatin1Char('0'));
+    QCOMPARE(port.opened_device(), expected);
+    QCOMPARE(device_key_derived(), !key_serial.isEmpty());
+    if (!key_serial.isEmpty())
+        QVERIFY(device_key() == derive_device_key(key_serial.constData(), 16));
+    QVERIFY(port.close());
+    // Masked program blocks land unmasked: right device, right key.
+    bool exact = false;
+    QCOMPARE(run_op(Op::Program, &exact), int(kResultSuccess));
+    QVERIFY(exact);
+    for (std::size_t i = 0; i < bus.size(); ++i) {
+        if (int(i) != adapter_index)
+            QCOMPARE(fakeusb::bytes_written_to(int(i)), int64_t(0));
+    }
+}
+
+void TstLibftdiUsb::list_honours_capacity()
+{
+    fakeusb::reset({chip(0x6001, 3, "QZ000001", false), chip(0x6001, 7, kSerial, true),
+                    chip(0x6010, 8, "FT2232AB", false), chip(0x6001, 9, "QZ000003", false)});
+    uint32_t count = 0;
+    QCOMPARE(FT_CreateDeviceInfoList(&count), FT_STATUS(FT_OK));
+    QCOMPARE(count, 3u);  // the FT232Rs only: the devices FT_Open can open, in the same order
+    FT_DEVICE_LIST_INFO_NODE nodes[3];
+    std::memset(nodes, 0xA5, sizeof nodes);
+    uint32_t room = 1;
+    QCOMPARE(FT_GetDeviceInfoList(nodes, &room), FT_STATUS(FT_INSUFFICIENT_RESOURCES));
+    QCOMPARE(room, 1u);
+    QCOMPARE(QByteArray(nodes[0].SerialNumber), QByteArray("QZ000001"));
+    for (std::size_t i = 1; i < 3; ++i) {
+        const auto *raw = reinterpret_cast<const uint8_t *>(&nodes[i]);
+        QVERIFY(std::all_of(raw, raw + sizeof nodes[i], [](uint8_t b) { return b == 0xA5; }));
+    }
+    room = 3;
+    QCOMPARE(FT_GetDeviceInfoList(nodes, &room), FT_STATUS(FT_OK));
+    QCOMPARE(room, 3u);
+    QCOMPARE(QByteArray(nodes[2].SerialNumber), QByteArray("QZ000003"));
+    QCOMPARE(nodes[1].ID, 0x04036001u);
+}
+
+void TstLibftdiUsb::open_failures_data()
+{
+    QTest::addColumn<bool>("permitted");
+    QTest::addColumn<bool>("config_fails");
+    QTest::addColumn<uint>("status");
+    QTest::newRow("no permission") << false << false << uint(FT_DEVICE_NOT_OPENED);
+    QTest::newRow("set configuration fails (-3)") << true << true << uint(FT_DEVICE_NOT_OPENED);
+}
+
+// A device that is there but cannot be opened is never "not found".
+void TstLibftdiUsb::open_failures()
+{
+    QFETCH(bool, permitted);
+    QFETCH(bool, config_fails);
+    QFETCH(uint, status);
+    fakeusb::DeviceSpec d = chip(0x6001, 7, kSerial, true);
+    d.permitted = permitted;
+    fakeusb::reset(std::vector<fakeusb::DeviceSpec>{d});
+    fakeusb::state().faults.set_configuration_fails = config_fails;
+    FT_HANDLE h = reinterpret_cast<FT_HANDLE>(uintptr_t(0x77));
+    QCOMPARE(FT_Open(0, &h), FT_STATUS(status));
+    QVERIFY(h == nullptr);
+    uint32_t count = 0;
+    QCOMPARE(FT_CreateDeviceInfoList(&count), FT_STATUS(FT_OK));
+    QCOMPARE(count, 1u);
+}
+
+// ftdi_sio is detached once and stays away between operations, so no tty appears for
+// ModemManager or a terminal to write into; it comes back when the program lets go.
+void TstLibftdiUsb::kernel_driver_not_rebound_per_operation()
+{
+    fakeusb::DeviceSpec d = chip(0x6001, 7, kSerial, true);
+    d.kernel_driver = true;
+    fakeusb::reset(std::vector<fakeusb::DeviceSpec>{d});
+    for (int i = 0; i < 3; ++i) {
+        Port port;
+        QVERIFY(port.open());
+        QVERIFY(!fakeusb::kernel_driver_bound(0));
+        DeviceInfo info;
+        QCOMPARE(cmd_device_info(&port, &info), 1);
+        QVERIFY(port.close());
+        QVERIFY(!fakeusb::kernel_driver_bound(0));
+    }
+    QCOMPARE(fakeusb::state().detaches, 1);
+    QCOMPARE(fakeusb::state().reattaches, 0);
+    d2xx_libftdi::reattach_kernel_drivers();
+    QVERIFY(fakeusb::kernel_driver_bound(0));
+    QCOMPARE(fakeusb::state().reattaches, 1);
+}
+
+// Flow control and bit-bang mode another program left set are cleared at open.
+void TstLibftdiUsb::settings_left_by_another_program()
+{
+    fakeusb::state().flow_control = 0x0100;  // RTS/CTS: the adapter never raises CTS
+    fakeusb::state().bitmode = 0x01;         // asynchronous bit-bang
+    Port port;
+    DeviceInfo info;
+    QCOMPARE(cmd_device_info(&port, &info), 1);
+    QCOMPARE(fakeusb::state().flow_control, uint16_t(0));
+    QCOMPARE(fakeusb::state().bitmode, uint8_t(0));
 }
 
 QTEST_GUILESS_MAIN(TstLibftdiUsb)
