@@ -5,6 +5,7 @@
 #include "console.h"
 #include "flash_probe.h"
 #include "result_codes.h"
+#include "usb_port.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,6 +70,11 @@ bool Gui::attach_open_port(QThread *worker, AbstractPort *&port)
     if (!port->open()) {
         report_open_failure();
         return false;
+    }
+    // With more than one candidate plugged in, the user must be able to see which one is used.
+    if (listed_adapters() > 1) {
+        if (auto *usb = qobject_cast<USBPortWin *>(port))
+            console->print_line(tr("Using the adapter %1.").arg(usb->opened_device()));
     }
     return true;
 }

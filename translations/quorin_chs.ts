@@ -625,6 +625,10 @@ Quorin closes when it is done.</source>
         <source>The file is %1 bytes; a save of the chosen RAM SIZE is %2 bytes. Choose the matching file or set RAM SIZE.</source>
         <translation>文件为%1字节，而所选RAM大小的存档为%2字节。请选择匹配的文件或设置RAM大小。</translation>
     </message>
+    <message>
+        <source>Using the adapter %1.</source>
+        <translation>使用的适配器：%1。</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

@@ -625,6 +625,10 @@ Quorin closes when it is done.</source>
         <source>The file is %1 bytes; a save of the chosen RAM SIZE is %2 bytes. Choose the matching file or set RAM SIZE.</source>
         <translation>ファイルは%1バイトですが、選択したRAMサイズのセーブデータは%2バイトです。合ったファイルを選ぶか、RAMサイズを設定してください。</translation>
     </message>
+    <message>
+        <source>Using the adapter %1.</source>
+        <translation>使用するアダプター: %1。</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
