@@ -23,9 +23,6 @@ public:
     virtual int pending() { return 0; }
     // Drops what waits in the receive and transmit queues.
     virtual bool purge() { return true; }
-
-signals:
-    void error(int err);
 };
 
 #endif

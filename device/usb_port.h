@@ -26,9 +26,6 @@ public:
     // QF7T2K9A, location 0107"), for the console; empty when closed or not listed.
     QString opened_device() const;
 
-signals:
-    void error(int err);
-
 private:
     // Waits for one byte under the whole-second rule; false on timeout.
     bool wait_first_byte(uint8_t *out);

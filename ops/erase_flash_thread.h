@@ -6,7 +6,7 @@
 
 class AbstractPort;
 
-// Erases the whole flash cartridge (body: erase_flash_chip in flash_program.h).
+// Erases the whole flash cartridge (body: erase_flash_chip in transfers.h).
 class EraseFlashThread : public QThread
 {
     Q_OBJECT

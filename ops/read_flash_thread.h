@@ -10,7 +10,7 @@
 
 class AbstractPort;
 
-// Dumps the cartridge ROM into `file` (body: dump_rom in rom_dump.h).
+// Dumps the cartridge ROM into `file` (body: dump_rom in transfers.h).
 class ReadFlashThread : public QThread
 {
     Q_OBJECT

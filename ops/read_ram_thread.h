@@ -10,7 +10,7 @@
 
 class AbstractPort;
 
-// Copies save memory into `file` (body: read_save in save_transfer.h).
+// Copies save memory into `file` (body: read_save in transfers.h).
 class ReadRamThread : public QThread
 {
     Q_OBJECT

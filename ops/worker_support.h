@@ -6,6 +6,9 @@
 
 #include "result_codes.h"
 
+#include <QElapsedTimer>
+#include <QStringList>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -36,6 +39,33 @@ inline void close_port_and_file(AbstractPort *port, FILE *&file)
 inline int file_error_reason(int code)
 {
     return code == kResultFileTransfer || code == kResultFileRead ? errno : 0;
+}
+
+// The run that the four file-moving workers share. It clears the cancel flag and refuses a
+// null file (-2, no command sent). Otherwise `transfer()` gives the result code; the
+// port and the file are closed; `report(code, elapsed_ms, &lines)` gives the report and
+// the final code; the report is emitted, then the one result.
+template <class Worker, class Transfer, class Report>
+void run_file_worker(Worker *w, FILE *&file, Transfer transfer, Report report)
+{
+    w->cancel_flag.store(false, std::memory_order_relaxed);
+    w->file_errno = 0;
+    if (!file) {
+        close_port_and_file(w->port, file);
+        emit w->error(kResultFileOpen);
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int code = transfer();
+    w->file_errno = file_error_reason(code);
+    const qint64 elapsed = clock.elapsed();
+    close_port_and_file(w->port, file);
+    QStringList lines;
+    code = report(code, elapsed, &lines);
+    if (!lines.isEmpty())
+        emit w->report(lines);
+    emit w->error(code);
 }
 
 #endif

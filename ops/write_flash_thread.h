@@ -9,7 +9,7 @@
 
 class AbstractPort;
 
-// Programs a ROM image into a flash cartridge (body: program_flash in flash_program.h).
+// Programs a ROM image into a flash cartridge (body: program_flash in transfers.h).
 class WriteFlashThread : public QThread
 {
     Q_OBJECT

@@ -10,7 +10,7 @@
 
 class AbstractPort;
 
-// Copies `file` into save memory (body: write_save in save_transfer.h).
+// Copies `file` into save memory (body: write_save_checked in transfers.h).
 class WriteRamThread : public QThread
 {
     Q_OBJECT

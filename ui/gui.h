@@ -31,7 +31,7 @@ class ReadRamThread;
 class WriteRamThread;
 
 // The program's main window. Construction, layout, button states, progress and
-// result display live in ui/gui.cpp; the operation slots live in ops/*_slots.cpp.
+// result display live in ui/gui.cpp; the operation slots live in ui/*_slots.cpp.
 class Gui : public QWidget
 {
     Q_OBJECT

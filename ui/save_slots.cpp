@@ -4,6 +4,7 @@
 #include "abstract_port.h"
 #include "cart_profile.h"
 #include "console.h"
+#include "operation_checks.h"
 #include "read_ram_thread.h"
 #include "result_codes.h"
 #include "save_backup.h"
@@ -18,21 +19,14 @@
 
 namespace {
 
-// The save transfers need a type and a size, and do not handle EEPROM saves.
-// Every SRAM size the panel offers is accepted, the small ones included.
-bool save_profile_usable(const CartProfile &profile, Console *console)
+// Prints a refusal (the message, then its hint); true when there is one.
+bool refused(const Refusal &r, Console *console)
 {
-    if (profile.save_type == kSaveNone || profile.save_size == 0) {
-        console->print_line(Gui::tr("Please set RAM TYPE and RAM SIZE."));
-        console->print_line(Gui::tr("Cart Info reads the RAM TYPE and RAM SIZE from the cartridge and fills them in."));
+    if (!r.refused())
         return false;
-    }
-    if (profile.save_type == kSaveEeprom) {
-        console->print_line(Gui::tr("EEP not support."));
-        console->print_line(Gui::tr("EEPROM saves cannot be reached through this adapter: its firmware reads and "
-                                    "writes SRAM saves only."));
-        return false;
-    }
+    console->print_line(Gui::tr(r.message));
+    if (r.hint)
+        console->print_line(Gui::tr(r.hint));
     return true;
 }
 
@@ -40,7 +34,7 @@ bool save_profile_usable(const CartProfile &profile, Console *console)
 
 void Gui::read_ram()
 {
-    if (!save_profile_usable(settings->profile(), console))
+    if (refused(check_save_profile(settings->profile()), console))
         return;
 
     file_path = QFileDialog::getSaveFileName(this, tr("Write to file..."), last_dir, tr("WSx Save (*.sav)"));
@@ -52,8 +46,9 @@ void Gui::read_ram()
     if (!attach_open_port(worker, worker->port))
         return;
 
-    if (!file_path.contains(QLatin1String(".sav"), Qt::CaseInsensitive)) {
-        file_path += QLatin1String(".sav");
+    bool suffix_added = false;
+    file_path = with_save_suffix(file_path, &suffix_added);
+    if (suffix_added) {
         // The dialog asked about the name without the suffix; this one is new to the user.
         if (!may_replace(file_path)) {
             worker->port->close();
@@ -72,7 +67,7 @@ void Gui::read_ram()
 
 void Gui::write_ram()
 {
-    if (!save_profile_usable(settings->profile(), console))
+    if (refused(check_save_profile(settings->profile()), console))
         return;
 
     file_path = QFileDialog::getOpenFileName(this, tr("Read Save from..."), last_dir,
@@ -92,9 +87,7 @@ void Gui::write_ram()
 
     long size = 0;
     if (worker->file) {
-        std::fseek(worker->file, 0, SEEK_END);
-        size = std::ftell(worker->file);
-        std::fseek(worker->file, 0, SEEK_SET);
+        size = file_length(worker->file);
         if (size != long(worker->profile.save_size)) {
             pending_causes[kResultBadFileSize] =
                 tr("The file is %1 bytes; a save of the chosen RAM SIZE is %2 bytes. Choose the matching file or "

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "erase_flash_thread.h"
 #include "flash_probe.h"
+#include "operation_checks.h"
 #include "image_check.h"
 #include "result_codes.h"
 #include "write_flash_thread.h"
@@ -72,15 +73,12 @@ void Gui::write_flash()
     FlashProbe probe;
     if (!probe_reached_adapter(probe))
         return;
-    const FlashModel &model = find_flash_model(probe.flash_id());
-    if (model.capacity == 0) {
-        console->print_line(tr("Can not fount a support flash cart!"));
+    const FlashWritePlan plan = plan_flash_write(probe);
+    if (plan.refusal.refused()) {
+        console->print_line(tr(plan.refusal.message));
         return;
     }
-    if (!probe.blank()) {
-        console->print_line(tr("Flash cartridge is not empty,Please erase first!"));
-        return;
-    }
+    const FlashModel &model = *plan.model;
 
     file_path = QFileDialog::getOpenFileName(this, tr("Open ROM ..."), last_dir,
                                              tr("WSx ROM files (*.ws *.wsc)"));

@@ -5,6 +5,7 @@
 #include "cart_profile.h"
 #include "console.h"
 #include "known_dumps.h"
+#include "operation_checks.h"
 #include "read_flash_thread.h"
 #include "result_codes.h"
 #include "settings.h"
@@ -15,9 +16,10 @@
 
 void Gui::read_flash()
 {
-    if (settings->profile().rom_size == 0) {
-        console->print_line(tr("Please set ROM SIZE."));
-        console->print_line(tr("Cart Info reads the ROM SIZE from the cartridge and fills it in."));
+    const Refusal refusal = check_rom_profile(settings->profile());
+    if (refusal.refused()) {
+        console->print_line(tr(refusal.message));
+        console->print_line(tr(refusal.hint));
         return;
     }
 
@@ -31,8 +33,9 @@ void Gui::read_flash()
     if (!attach_open_port(worker, worker->port))
         return;
 
-    if (!file_path.contains(QLatin1String(".ws"), Qt::CaseInsensitive)) {
-        file_path += QLatin1String(".ws");
+    bool suffix_added = false;
+    file_path = with_dump_suffix(file_path, &suffix_added);
+    if (suffix_added) {
         // The dialog asked about the name without the suffix; this one is new to the user.
         if (!may_replace(file_path)) {
             worker->port->close();

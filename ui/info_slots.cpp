@@ -3,6 +3,7 @@
 
 #include "abstract_port.h"
 #include "cart_header.h"
+#include "cart_info.h"
 #include "commands.h"
 #include "console.h"
 #include "flash_probe.h"
@@ -25,33 +26,23 @@ QString version_digits(const DeviceInfo &info)
 
 void Gui::show_info()
 {
-    DeviceInfo info;
-    {
-        const std::unique_ptr<AbstractPort> info_port(create_port());
-        const int result = cmd_device_info(info_port.get(), &info);
-        if (result != 1) {
-            print_error(result);
-            return;
-        }
+    const std::unique_ptr<AbstractPort> info_port(create_port());
+    const std::unique_ptr<AbstractPort> port(create_port());
+    const CartInfo info = read_cart_info(info_port.get(), port.get());
+    if (info.result != 1) {
+        print_error(info.result);
+        return;
     }
     console->print_line(tr("--Device information--"));
-    console->print_line(tr("Device firmware version:") + version_digits(info));
+    console->print_line(tr("Device firmware version:") + version_digits(info.device));
 
-    const std::unique_ptr<AbstractPort> port(create_port());
-    const FlashProbe probe = probe_flash(port.get(), true);
     console->print_line(tr("\n--Flash information--"));
-    console->print_line(QCoreApplication::translate("Gui", find_flash_model(probe.flash_id()).info_line));
+    console->print_line(QCoreApplication::translate("Gui", find_flash_model(info.probe.flash_id()).info_line));
     console->print_line(QString());
 
-    uint8_t header[16] = {};
-    port->open();
-    cmd_cart_init(port.get());
-    cmd_read_rom(port.get(), kHeaderAddress, header, int(sizeof header));
-    port->close();
-
-    const CartHeaderInfo cart = decode_cart_header(header);
+    const CartHeaderInfo &cart = info.decoded;
     console->print_line(tr("--Cartridge information--"));
-    if (std::all_of(std::begin(header), std::end(header), [](uint8_t b) { return b == 0xFF; }))
+    if (info.blank)
         console->print_line(tr("The cartridge is blank: its header reads all 0xFF (an erased flash cartridge, or an "
                                "empty slot). The values below mean nothing."));
     console->print_line(tr("Developer : ") + QString::fromLatin1(cart.developer));

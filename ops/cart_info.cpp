@@ -1,0 +1,22 @@
+#include "cart_info.h"
+
+#include "abstract_port.h"
+
+#include <algorithm>
+#include <iterator>
+
+CartInfo read_cart_info(AbstractPort *info_port, AbstractPort *port)
+{
+    CartInfo info;
+    info.result = cmd_device_info(info_port, &info.device);
+    if (info.result != 1)
+        return info;
+    info.probe = probe_flash(port, true);
+    port->open();
+    cmd_cart_init(port);
+    cmd_read_rom(port, kHeaderAddress, info.header, int(sizeof info.header));
+    port->close();
+    info.decoded = decode_cart_header(info.header);
+    info.blank = std::all_of(std::begin(info.header), std::end(info.header), [](uint8_t b) { return b == 0xFF; });
+    return info;
+}

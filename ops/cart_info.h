@@ -1,0 +1,24 @@
+#ifndef QUORIN_CART_INFO_H
+#define QUORIN_CART_INFO_H
+
+#include "cart_header.h"
+#include "commands.h"
+#include "flash_probe.h"
+
+class AbstractPort;
+
+// What Cart Info learns: the adapter, the flash chip and the ROM header.
+struct CartInfo {
+    int result = 0;          // of the adapter query: 1, or its failure code (0, -5, -8)
+    DeviceInfo device;
+    FlashProbe probe;
+    uint8_t header[16] = {};
+    CartHeaderInfo decoded;
+    bool blank = false;      // the header reads all 0xFF: an erased flash cartridge or an empty slot
+};
+
+// The adapter query on `info_port`, then the flash probe and the header read on `port`;
+// each opens and closes its port. Stops after a failed query.
+CartInfo read_cart_info(AbstractPort *info_port, AbstractPort *port);
+
+#endif
