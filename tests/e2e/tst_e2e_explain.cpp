@@ -20,11 +20,8 @@ using namespace e2e;
 
 namespace {
 
-const QString kNoAdapter = QStringLiteral(
-    "No adapter found: the USB device list is empty. Plug the adapter in (with a data cable) and try again.");
-const QString kRefused = QStringLiteral(
-    "An adapter is present but could not be opened: check its permissions (see the udev section of the README) "
-    "or close the program that holds it.");
+const QString &kNoAdapter = cause::kNoAdapter;
+const QString &kRefused = cause::kRefused;
 
 void insert_32mbit()
 {

@@ -297,8 +297,10 @@ void TestE2eFlash::oversizeImage()
     QTest::mouseClick(Access::write_flash_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.wait_result());
 
+    // The message, then the image's size and what the 4 Mbit chip holds.
     QCOMPARE(s.appended(), lines({kWriting, path, image_checksum_ok_line(make_rom(0x100000, 45, 0, 1, 3, 0))}) +
-                               lines_then_separator({">Error opening file."}));
+                               lines_then_separator({">Error opening file.",
+                                                     cause::image_too_large(0x100000, "Cindra (4Mbit)", 0x80000)}));
     QVERIFY(s.log.reports.isEmpty());
     QCOMPARE(program_frames(), 0);
     QVERIFY(all_erased(sim::adapter().rom_contents()));
@@ -389,7 +391,8 @@ void TestE2eFlash::withoutAdapter_data()
 }
 
 // Nothing answered, so nothing is claimed about the cartridge: no "Can not fount" line,
-// no file dialog, and the operation stops with the open failure.
+// no file dialog, no erase question, and the operation stops with the open failure and
+// its cause (the device list is empty).
 void TestE2eFlash::withoutAdapter()
 {
     QFETCH(bool, write);
@@ -402,8 +405,9 @@ void TestE2eFlash::withoutAdapter()
                       Qt::LeftButton);
     QTest::qWait(20);
 
-    QCOMPARE(s.appended(), lines_then_separator({kNoDevice}));
+    QCOMPARE(s.appended(), lines_then_separator({kNoDevice, cause::kNoAdapter}));
     QVERIFY(answers.dialogs().empty());
+    QVERIFY2(answers.other_popups().isEmpty(), qPrintable(answers.other_popups().join(QLatin1Char('|'))));
     QVERIFY(s.log.results.isEmpty());
     QVERIFY(s.idle());
     QVERIFY(s.bar_reset());

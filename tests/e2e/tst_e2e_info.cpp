@@ -167,17 +167,20 @@ void TestE2eInfo::cartInfoFailure_data()
 {
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("cause"); // the line after the message; empty: none
     QTest::addColumn<int>("frames");
 
-    QTest::newRow("no adapter") << 0 << ">Error opening device." << 0;
-    QTest::newRow("device reply cut short") << 1 << ">Operation failure." << 1;
-    QTest::newRow("adapter gone halfway through the reply") << 2 << ">Operation failure." << 1;
+    // The device list is empty: nothing is plugged in.
+    QTest::newRow("no adapter") << 0 << ">Error opening device." << cause::kNoAdapter << 0;
+    QTest::newRow("device reply cut short") << 1 << ">Operation failure." << QString() << 1;
+    QTest::newRow("adapter gone halfway through the reply") << 2 << ">Operation failure." << QString() << 1;
 }
 
 void TestE2eInfo::cartInfoFailure()
 {
     QFETCH(int, fault);
     QFETCH(QString, message);
+    QFETCH(QString, cause);
     QFETCH(int, frames);
 
     Session s;
@@ -196,8 +199,8 @@ void TestE2eInfo::cartInfoFailure()
 
     s.gui->show_info();
 
-    // The result message and the idle reset, nothing else.
-    QCOMPARE(s.appended(), lines_then_separator({message}));
+    // The result message, its cause line where it has one, and the idle reset; nothing else.
+    QCOMPARE(s.appended(), lines_then_separator(cause.isEmpty() ? QStringList{message} : QStringList{message, cause}));
     QCOMPARE(int(a.frame_log().size()), frames);
     if (frames)
         QCOMPARE(int(a.frame_log()[0].command), int(kCmdDeviceInfo));

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 using namespace e2e;
 
 namespace {
@@ -192,7 +194,9 @@ void TestE2eRom::unwritableTarget()
     QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.wait_result());
 
-    QCOMPARE(s.appended(), lines({kReading, chosen}) + lines_then_separator({">Error opening file."}));
+    // The message, then the file and the system's reason: "notadir" is a file, not a folder.
+    QCOMPARE(s.appended(), lines({kReading, chosen}) +
+                               lines_then_separator({">Error opening file.", cause::file(chosen, ENOTDIR)}));
     QCOMPARE(s.log.results, QList<int>{-2});
     QVERIFY(s.log.progress.isEmpty());
     QVERIFY(sim::adapter().frame_log().empty());
@@ -209,7 +213,8 @@ void TestE2eRom::romSizeNotSet()
     QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
     QTest::qWait(20);
 
-    QCOMPARE(s.appended(), lines({"Please set ROM SIZE."})); // no separator
+    // The refusal and where the setting comes from; no separator.
+    QCOMPARE(s.appended(), lines({"Please set ROM SIZE.", cause::kRomSizeHint}));
     QVERIFY(answers.dialogs().empty());
     QVERIFY(sim::adapter().frame_log().empty());
     QCOMPARE(sim::adapter().open_handles(), 0);
@@ -252,7 +257,8 @@ void TestE2eRom::noAdapter()
     QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
     QTest::qWait(20);
 
-    QCOMPARE(s.appended(), lines_then_separator({">Error opening device."}));
+    // The device list is empty: nothing is plugged in.
+    QCOMPARE(s.appended(), lines_then_separator({">Error opening device.", cause::kNoAdapter}));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty()); // no file created
     QVERIFY(s.log.results.isEmpty());
     QVERIFY(s.idle());

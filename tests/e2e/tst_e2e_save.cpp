@@ -270,7 +270,8 @@ void TestE2eSave::badFileSize()
     QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
     QTest::qWait(20);
 
-    QCOMPARE(s.appended(), lines_then_separator({">Bad file size."}));
+    // The message, then both sizes: the file's and the one RAM SIZE asks for.
+    QCOMPARE(s.appended(), lines_then_separator({">Bad file size.", cause::bad_save_size(file_size, size)}));
     QVERIFY(s.log.results.isEmpty()); // the worker never started
     QVERIFY(sim::adapter().frame_log().empty());
     QVERIFY(sim::adapter().sram_contents() == sram);
@@ -291,11 +292,12 @@ void TestE2eSave::refusedProfiles_data()
     QTest::addColumn<int>("size_entry");
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("message");
-    QTest::newRow("EEPROM") << 2 << 1 << "EEP not support.";
-    QTest::newRow("EEPROM 1 Kbit") << 6 << 1 << "EEP not support.";
-    QTest::newRow("no type") << 2 << 0 << "Please set RAM TYPE and RAM SIZE.";
-    QTest::newRow("no size") << 0 << 2 << "Please set RAM TYPE and RAM SIZE.";
-    QTest::newRow("neither") << 0 << 0 << "Please set RAM TYPE and RAM SIZE.";
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("EEPROM") << 2 << 1 << "EEP not support." << cause::kEeprom;
+    QTest::newRow("EEPROM 1 Kbit") << 6 << 1 << "EEP not support." << cause::kEeprom;
+    QTest::newRow("no type") << 2 << 0 << "Please set RAM TYPE and RAM SIZE." << cause::kRamHint;
+    QTest::newRow("no size") << 0 << 2 << "Please set RAM TYPE and RAM SIZE." << cause::kRamHint;
+    QTest::newRow("neither") << 0 << 0 << "Please set RAM TYPE and RAM SIZE." << cause::kRamHint;
 }
 
 void TestE2eSave::refusedProfiles()
@@ -303,6 +305,7 @@ void TestE2eSave::refusedProfiles()
     QFETCH(int, size_entry);
     QFETCH(int, type);
     QFETCH(QString, message);
+    QFETCH(QString, cause);
 
     for (bool writing : {false, true}) {
         Session s;
@@ -315,7 +318,7 @@ void TestE2eSave::refusedProfiles()
                           Qt::LeftButton);
         QTest::qWait(20);
 
-        QCOMPARE(s.appended(), lines({message})); // one line, no separator
+        QCOMPARE(s.appended(), lines({message, cause})); // the refusal and its cause, no separator
         QVERIFY(answers.dialogs().empty());
         QVERIFY(sim::adapter().frame_log().empty());
         QVERIFY(s.idle());

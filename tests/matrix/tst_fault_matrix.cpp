@@ -368,6 +368,30 @@ QString message_of(int code)
     return QStringLiteral("<no message for %1>").arg(code);
 }
 
+// The result's message and, where the window has one for it, the cause line after it.
+// Every open failure in the matrix comes from the unplug: the adapter is gone, so the
+// device list is empty and the cause is "no adapter found". The other results of the
+// matrix (transfer errors, timeouts, checks that fail) have no cause line.
+QStringList result_lines(int code)
+{
+    if (code == -8)
+        return {message_of(code), cause::kNoAdapter};
+    return {message_of(code)};
+}
+
+// The erase question on the matrix's cartridge: the Cindra chip with the emulated erase
+// time, or, when the flash id was not recognised, the time of the slowest chip there is.
+QString erase_question_of(bool recognised)
+{
+    if (recognised)
+        return cause::erase_question(QStringLiteral("Cindra (4Mbit)"),
+                                     int(sim::kFlashChips[kChipCindra].erase_time_us / 1000000));
+    int64_t slowest_us = 0;
+    for (int i = 0; i < sim::kFlashChipCount; ++i)
+        slowest_us = std::max(slowest_us, sim::kFlashChips[i].erase_time_us);
+    return cause::erase_question(QStringLiteral("unrecognised"), int(slowest_us / 1000000));
+}
+
 // ---- the expected outcome of one cell -----------------------------------------------
 
 enum class Header { Full, Zero, Half };
@@ -725,14 +749,14 @@ QStringList header_lines(Header h)
 
 QString expected_console(Op op, const Expected &e, const QString &path, const QString &backup)
 {
-    const QString failed_open = lines_then_separator({message_of(-8)});
+    const QString failed_open = lines_then_separator(result_lines(-8));
     if (e.probe_failed != 0)
-        return lines_then_separator({message_of(e.probe_failed)}); // no claim about the cartridge
-    const QString result = lines_then_separator({message_of(e.code)});
+        return lines_then_separator(result_lines(e.probe_failed)); // no claim about the cartridge
+    const QString result = lines_then_separator(result_lines(e.code));
     switch (op) {
     case Op::CartInfo:
         if (e.info_failed)
-            return lines_then_separator({message_of(e.code)});
+            return lines_then_separator(result_lines(e.code));
         return lines_then_separator(QStringList{"--Device information--", "Device firmware version: 01.23", "",
                                                 "--Flash information--",
                                                 e.no_flash ? "Can not fount a flash cart!" : "Found Cindra (4Mbit)!",
@@ -906,7 +930,12 @@ void TestFaultMatrix::matrix()
     QCOMPARE(out.open_handles, 0);
     QVERIFY(!out.file_open);
     QCOMPARE(out.unexpected_dialogs, 0);
-    QVERIFY2(out.popups.isEmpty(), qPrintable(out.popups.join(QLatin1Char('|'))));
+    // The only box that comes up is the erase question, once Erase FLASH has probed the chip
+    // (answered Yes); it names the chip as the probe found it.
+    const QStringList popups = op == Op::EraseFlash && e.probe_failed == 0
+                                   ? QStringList{erase_question_of(!e.no_flash)}
+                                   : QStringList{};
+    QCOMPARE(out.popups, popups);
     // The file dialog comes up unless the operation has none or stopped before it.
     const bool has_dialog =
         op != Op::CartInfo && op != Op::EraseFlash && e.stop_line.isEmpty() && e.probe_failed == 0;

@@ -5,6 +5,7 @@
 // fixture holds one window on a fresh adapter and gives the tests what a user can
 // see (console text, buttons, progress bar) and what the cartridge and the files hold.
 
+#include "cause_lines.h"
 #include "commands.h"
 #include "console.h"
 #include "device_key.h"

@@ -4,6 +4,7 @@
 #include "gui_test_access.h"
 
 #include "abstract_port.h"
+#include "cause_lines.h"
 #include "console.h"
 #include "emulated_adapter.h"
 #include "erase_flash_thread.h"
@@ -267,39 +268,51 @@ void TestWindow::print_error_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("success") << 1 << ">Success!";
-    QTest::newRow("failure") << 0 << ">Operation failure.";
-    QTest::newRow("canceled") << 15 << ">Canceled.";
-    QTest::newRow("timeout") << -1 << ">Timeout!";
-    QTest::newRow("file open") << -2 << ">Error opening file.";
-    QTest::newRow("file transfer") << -3 << ">File write error.";
-    QTest::newRow("file read") << -4 << ">File read error.";
-    QTest::newRow("device transfer") << -5 << ">Error sending data to device.";
-    QTest::newRow("device open") << -8 << ">Error opening device.";
-    QTest::newRow("bad size") << -9 << ">Bad file size.";
-    QTest::newRow("eep") << -10 << ">Not support eep save.";
-    QTest::newRow("erase started") << -11 << ">Erase flash, please wait.";
-    QTest::newRow("erase finished") << -12 << ">Erase flash OK.";
-    QTest::newRow("program started") << -13 << ">Start flash ROM, please wait.";
-    QTest::newRow("unlisted 2") << 2 << QString();
-    QTest::newRow("unlisted -6") << -6 << QString();
-    QTest::newRow("unlisted -7") << -7 << QString();
-    QTest::newRow("unlisted 16") << 16 << QString();
+    QTest::addColumn<bool>("adapter_listed"); // the driver's device list holds the adapter
+    QTest::addColumn<QString>("cause");       // the one line after the message; empty: none
+    QTest::newRow("success") << 1 << ">Success!" << true << QString();
+    QTest::newRow("failure") << 0 << ">Operation failure." << true << QString();
+    QTest::newRow("canceled") << 15 << ">Canceled." << true << QString();
+    QTest::newRow("timeout") << -1 << ">Timeout!" << true << QString();
+    // No file was chosen in this window: there is no path to name.
+    QTest::newRow("file open") << -2 << ">Error opening file." << true << QString();
+    QTest::newRow("file transfer") << -3 << ">File write error." << true << QString();
+    QTest::newRow("file read") << -4 << ">File read error." << true << QString();
+    QTest::newRow("device transfer") << -5 << ">Error sending data to device." << true << QString();
+    // The open failed while the adapter is listed: present but refused.
+    QTest::newRow("device open") << -8 << ">Error opening device." << true << cause::kRefused;
+    QTest::newRow("device open, list empty") << -8 << ">Error opening device." << false << cause::kNoAdapter;
+    // No size was prepared by a slot: nothing to compare.
+    QTest::newRow("bad size") << -9 << ">Bad file size." << true << QString();
+    QTest::newRow("eep") << -10 << ">Not support eep save." << true << cause::kEeprom;
+    QTest::newRow("erase started") << -11 << ">Erase flash, please wait." << true << QString();
+    QTest::newRow("erase finished") << -12 << ">Erase flash OK." << true << QString();
+    QTest::newRow("program started") << -13 << ">Start flash ROM, please wait." << true << QString();
+    QTest::newRow("unlisted 2") << 2 << QString() << true << QString();
+    QTest::newRow("unlisted -6") << -6 << QString() << true << QString();
+    QTest::newRow("unlisted -7") << -7 << QString() << true << QString();
+    QTest::newRow("unlisted 16") << 16 << QString() << true << QString();
 }
 
 void TestWindow::print_error()
 {
     QFETCH(int, code);
     QFETCH(QString, message);
+    QFETCH(bool, adapter_listed);
+    QFETCH(QString, cause);
+    sim::adapter().faults().no_adapter = !adapter_listed;
     Gui g;
     const QStringList before = lines(g);
     set_bar(g, 3, 10);
 
     g.print_error(code);
 
+    // The message first, exactly as it is, then at most one cause line.
     QStringList expected = before;
     if (!message.isEmpty())
         expected << message;
+    if (!cause.isEmpty())
+        expected << cause;
     QCOMPARE(lines(g), expected);
     QCOMPARE(rule_count(g), 1);
     // The rule comes after the message: the last paragraph with text precedes it.
@@ -473,13 +486,15 @@ void TestWindow::buttons_reach_their_slots_data()
     // a line of its own; seeing that line proves which slot the button reached.
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("new_lines");
-    QTest::newRow("Cart Info") << "Cart Info" << QStringList{">Error opening device."};
-    QTest::newRow("Read ROM") << "Read ROM" << QStringList{"Please set ROM SIZE."};
+    // Each is followed by its cause line: the device list is empty, or Cart Info fills the panel in.
+    const QStringList no_adapter{">Error opening device.", cause::kNoAdapter};
+    QTest::newRow("Cart Info") << "Cart Info" << no_adapter;
+    QTest::newRow("Read ROM") << "Read ROM" << QStringList{"Please set ROM SIZE.", cause::kRomSizeHint};
     // The flash probe's own port does not open: nothing is claimed about the cartridge.
-    QTest::newRow("Write FLASH") << "Write FLASH" << QStringList{">Error opening device."};
-    QTest::newRow("Erase FLASH") << "Erase FLASH" << QStringList{">Error opening device."};
-    QTest::newRow("Read RAM") << "Read RAM" << QStringList{"Please set RAM TYPE and RAM SIZE."};
-    QTest::newRow("Write RAM") << "Write RAM" << QStringList{"Please set RAM TYPE and RAM SIZE."};
+    QTest::newRow("Write FLASH") << "Write FLASH" << no_adapter;
+    QTest::newRow("Erase FLASH") << "Erase FLASH" << no_adapter;
+    QTest::newRow("Read RAM") << "Read RAM" << QStringList{"Please set RAM TYPE and RAM SIZE.", cause::kRamHint};
+    QTest::newRow("Write RAM") << "Write RAM" << QStringList{"Please set RAM TYPE and RAM SIZE.", cause::kRamHint};
 }
 
 void TestWindow::buttons_reach_their_slots()
