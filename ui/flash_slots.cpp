@@ -62,6 +62,7 @@ void Gui::erase_flash()
         return;
 
     erase_seconds = model.erase_seconds;
+    erase_in_progress = true;
     setEnabledButtons(false);
     progress_text.start(ProgressText::Kind::Erase, progress_clock());
     worker->start(QThread::NormalPriority);

@@ -249,6 +249,8 @@ void Gui::print_error(int err)
     progress_bar->resetFormat();
     setEnabledButtons(true);
 
+    if (sender() == erase_flash_thread)
+        erase_in_progress = false;
     if (quit_after_erase && sender() == erase_flash_thread) {
         wait_idle(erase_flash_thread);
         quit_after_erase = false;
@@ -329,7 +331,7 @@ QString Gui::cause_line(int err)
 
 void Gui::explain_cancel()
 {
-    if (!erase_flash_thread->isRunning())
+    if (!erase_in_progress)
         return;
     console->print_line(tr("An erase cannot be stopped once it has started; it usually takes about %1 seconds. "
                            "Please wait for it to finish.")
@@ -377,12 +379,13 @@ bool Gui::busy_worker() const
         if (worker->isRunning())
             return true;
     }
-    return false;
+    // A run that has just ended still counts until the window has handled its result.
+    return cancel_button->isEnabled();
 }
 
 void Gui::closeEvent(QCloseEvent *event)
 {
-    if (erase_flash_thread->isRunning()) {
+    if (erase_in_progress) {
         // Cutting an erase short leaves the chip half erased: stay until it ends.
         event->ignore();
         quit_after_erase = true;

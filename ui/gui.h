@@ -130,6 +130,9 @@ private:
     int erase_seconds = 0;
     // The window closes once the running erase has ended.
     bool quit_after_erase = false;
+    // From the erase's start until the window has handled its result (the thread itself may
+    // have ended a moment earlier): Cancel and closing go by this, not by the thread.
+    bool erase_in_progress = false;
     QDialog *erase_wait_window = nullptr;
     bool persist_session = false;
     ProgressText progress_text;
