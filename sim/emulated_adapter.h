@@ -17,7 +17,7 @@ namespace sim {
 
 // How time passes for the line, the read timeouts and the erase. Both modes follow the
 // same schedule (10 us per byte each way, 62-byte USB packets, latency timer for a
-// trailing partial packet; written out in adapter_core.h).
+// trailing partial packet; written out in line_model.h).
 enum class LineMode {
     Virtual,  // every wait is a jump of a virtual clock: no wall time spent
     RealTime  // 1,000,000 baud 8N1 and a 2 ms latency timer, waited for real

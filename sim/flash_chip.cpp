@@ -1,0 +1,159 @@
+// The NOR flash chip of a flash cartridge and the table of chips the emulated cartridge
+// can carry.
+
+#include "flash_chip.h"
+
+#include "emulated_adapter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim {
+
+// Erase times follow the datasheets of the chip classes (chip erase ~ sector count x 0.5-1 s).
+const FlashChipModel kFlashChips[] = {
+    {"Cindra 4Mbit", {0x04, 0x04, 0x0C, 0x0C}, 0x80000, false, 6000000},
+    {"Pellaxa 64Mbit", {0x20, 0x20, 0xFD, 0xFD}, 0x800000, true, 80000000},
+    {"Pellaxa V3 32Mbit", {0x20, 0x20, 0x56, 0x56}, 0x400000, false, 40000000},
+    {"Pellaxa V3 Demo 32Mbit", {0xC2, 0xC2, 0xA8, 0xA8}, 0x400000, false, 45000000},
+};
+const int kFlashChipCount = int(sizeof(kFlashChips) / sizeof(kFlashChips[0]));
+
+const FlashChipModel *find_flash_chip(const uint8_t id[4])
+{
+    for (const FlashChipModel &chip : kFlashChips) {
+        if (std::memcmp(chip.id, id, 4) == 0)
+            return &chip;
+    }
+    return nullptr;
+}
+
+namespace detail {
+
+namespace {
+
+constexpr int64_t kEraseTimePerMiBUs = 10000000;  // chips not in the table
+constexpr uint32_t kSectorSize = 0x10000;          // uniform sectors
+
+// Autoselect read-out of a 16-bit chip read bytewise: each id byte at two neighbouring
+// addresses, then the (unprotected) sector status.
+uint8_t autoselect_byte(const uint8_t id[4], uint32_t offset)
+{
+    switch (offset & 7u) {
+    case 0: case 1: return id[0];
+    case 2: case 3: return id[2];
+    default: return 0x00;
+    }
+}
+
+} // namespace
+
+Cartridge make_flash_cartridge(const uint8_t id[4], uint32_t capacity, bool alt_program_only,
+                               int64_t erase_time_us, uint32_t sram_size)
+{
+    Cartridge cart;
+    cart.kind = CartKind::Flash;
+    std::memcpy(cart.id, id, 4);
+    cart.alt_program_only = alt_program_only;
+    cart.erase_time_us = erase_time_us;
+    cart.rom.assign(capacity, 0xFF);
+    cart.sram.assign(sram_size, 0xFF);
+    return cart;
+}
+
+int64_t unknown_chip_erase_time_us(uint32_t capacity)
+{
+    return std::max<int64_t>(1000000, int64_t(capacity) * kEraseTimePerMiBUs / 0x100000);
+}
+
+bool flash_reads_status(const Cartridge &cart, int64_t at)
+{
+    return cart.busy_until > at || cart.autoselect;
+}
+
+void flash_abort_sequence(Cartridge &cart)
+{
+    cart.seq = FlashSeq::Idle;
+    cart.autoselect = false;
+}
+
+void flash_erase_array(Cartridge &cart)
+{
+    std::fill(cart.rom.begin(), cart.rom.end(), uint8_t(0xFF));
+}
+
+uint8_t flash_read(Cartridge &cart, uint32_t offset, int64_t at, bool side_effects)
+{
+    if (cart.busy_until > at) {
+        // Erase in progress: DQ7 reads 0, DQ6 toggles on every read.
+        const uint8_t status = cart.toggle ? 0x40 : 0x00;
+        if (side_effects)
+            cart.toggle = !cart.toggle;
+        return status;
+    }
+    if (cart.autoselect)
+        return autoselect_byte(cart.id, offset);
+    return cart.rom[offset];
+}
+
+void flash_write(Cartridge &cart, uint32_t offset, uint8_t value, int64_t at)
+{
+    if (cart.busy_until > at)
+        return;
+    const uint32_t a = offset & 0xFFF;
+    if (cart.seq == FlashSeq::Program) {
+        cart.rom[offset] &= value;  // raising a 0 to 1 is impossible
+        cart.seq = FlashSeq::Idle;
+        return;
+    }
+    if (value == 0xF0) {
+        flash_abort_sequence(cart);
+        return;
+    }
+    switch (cart.seq) {
+    case FlashSeq::Idle:
+        cart.seq = (a == 0xAAA && value == 0xAA) ? FlashSeq::Unlock1 : FlashSeq::Idle;
+        break;
+    case FlashSeq::Unlock1:
+        cart.seq = (a == 0x554 && value == 0x55) ? FlashSeq::Unlock2 : FlashSeq::Idle;
+        break;
+    case FlashSeq::Unlock2:
+        cart.seq = FlashSeq::Idle;
+        if (a != 0xAAA)
+            break;
+        if (value == 0x90) {
+            cart.autoselect = true;
+        } else if (value == 0xA0) {
+            cart.autoselect = false;
+            cart.seq = FlashSeq::Program;
+        } else if (value == 0x80) {
+            cart.seq = FlashSeq::Erase1;
+        }
+        break;
+    case FlashSeq::Erase1:
+        cart.seq = (a == 0xAAA && value == 0xAA) ? FlashSeq::Erase2 : FlashSeq::Idle;
+        break;
+    case FlashSeq::Erase2:
+        cart.seq = (a == 0x554 && value == 0x55) ? FlashSeq::Erase3 : FlashSeq::Idle;
+        break;
+    case FlashSeq::Erase3:
+        cart.seq = FlashSeq::Idle;
+        if (a == 0xAAA && value == 0x10) {
+            flash_erase_array(cart);
+            cart.autoselect = false;
+            cart.busy_until = at + cart.erase_time_us;
+        } else if (value == 0x30) {
+            const uint32_t start = offset & ~(kSectorSize - 1);
+            const uint32_t end = std::min<uint32_t>(start + kSectorSize, uint32_t(cart.rom.size()));
+            std::fill(cart.rom.begin() + start, cart.rom.begin() + end, uint8_t(0xFF));
+            cart.autoselect = false;
+            cart.busy_until = at + cart.erase_time_us * int64_t(kSectorSize) / int64_t(cart.rom.size());
+        }
+        break;
+    case FlashSeq::Program:
+        break;
+    }
+}
+
+} // namespace detail
+} // namespace sim
