@@ -6,7 +6,8 @@ set -eu
 cd "$(dirname "$0")/.."
 deb=${1:-$(ls build-pkg/quorin_*.deb)}
 list=$(mktemp)
-trap 'rm -f "$list"' EXIT
+tree=$(mktemp -d)
+trap 'rm -rf "$list" "$tree"' EXIT
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$list"
 
 fail=0
@@ -39,8 +40,10 @@ field Depends | grep -q 'libqt5widgets5' || { echo "Depends lacks libqt5widgets5
 [ "$(field Section)" = utils ] || { echo "Section is '$(field Section)'"; fail=1; }
 field Maintainer | grep -q '<.*@.*>' || { echo "Maintainer is '$(field Maintainer)'"; fail=1; }
 
-# No screenshot URL exists, so the metainfo has none; --no-net skips fetching the homepage.
-appstreamcli validate --no-net --pedantic packaging/linux/org.example.quorin.metainfo.xml || fail=1
+# The installed tree: the metainfo file, and its launchable found as the .desktop file of the
+# same name. No screenshot URL exists, so the metainfo has none; --no-net skips the homepage.
+dpkg-deb -x "$deb" "$tree"
+appstreamcli validate-tree --no-net --pedantic "$tree" || fail=1
 
 # lintian exits non-zero on errors; warnings and the rest are shown only.
 lintian --fail-on error --display-info "$deb" || fail=1
