@@ -6,6 +6,10 @@ sh tools/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2
+# The Debian package (own Release build in build-pkg, programs only): its file list, control
+# fields, AppStream file, and lintian without errors.
+sh tools/package.sh
+sh tools/check_package.sh
 # The same tests under sanitizers, each in a build folder of its own: AddressSanitizer with
 # UndefinedBehaviorSanitizer over the whole suite, ThreadSanitizer over the threaded tests.
 sh tools/sanitize.sh all

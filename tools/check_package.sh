@@ -1,0 +1,52 @@
+#!/bin/sh
+# Checks the package built by tools/package.sh: the files it must hold, none under /usr/local,
+# the control fields (dependencies from dpkg-shlibdeps), the AppStream file, and lintian
+# without errors (warnings are printed, not fatal).
+set -eu
+cd "$(dirname "$0")/.."
+deb=${1:-$(ls build-pkg/quorin_*.deb)}
+list=$(mktemp)
+tree=$(mktemp -d)
+trap 'rm -rf "$list" "$tree"' EXIT
+dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$list"
+
+fail=0
+expect() {
+  for path in "$@"; do
+    grep -qx "$path" "$list" || { echo "missing in package: $path"; fail=1; }
+  done
+}
+expect /usr/bin/quorin /usr/bin/quorin-demo \
+  /usr/lib/udev/rules.d/60-quorin-ftdi.rules \
+  /usr/share/applications/org.example.quorin.desktop \
+  /usr/share/metainfo/org.example.quorin.metainfo.xml \
+  /usr/share/icons/hicolor/48x48/apps/quorin.png \
+  /usr/share/icons/hicolor/128x128/apps/quorin.png \
+  /usr/share/quorin/translations/quorin_jpn.qm \
+  /usr/share/quorin/translations/quorin_chs.qm \
+  /usr/share/man/man1/quorin.1.gz /usr/share/man/man1/quorin-demo.1.gz \
+  /usr/share/doc/quorin/copyright /usr/share/doc/quorin/changelog.Debian.gz
+# The command-line program, once its sources are in the tree, comes with its man page.
+if [ -f app/cli/CMakeLists.txt ]; then
+  expect /usr/bin/quorin-cli /usr/share/man/man1/quorin-cli.1.gz
+fi
+if grep -q '^/usr/local' "$list"; then
+  echo "files under /usr/local:"; grep '^/usr/local' "$list"; fail=1
+fi
+
+field() { dpkg-deb -f "$deb" "$1"; }
+field Depends | grep -q 'libftdi1' || { echo "Depends lacks libftdi1 (dpkg-shlibdeps): $(field Depends)"; fail=1; }
+field Depends | grep -q 'libqt5widgets5' || { echo "Depends lacks libqt5widgets5: $(field Depends)"; fail=1; }
+[ "$(field Section)" = utils ] || { echo "Section is '$(field Section)'"; fail=1; }
+field Maintainer | grep -q '<.*@.*>' || { echo "Maintainer is '$(field Maintainer)'"; fail=1; }
+
+# The installed tree: the metainfo file, and its launchable found as the .desktop file of the
+# same name. No screenshot URL exists, so the metainfo has none; --no-net skips the homepage.
+dpkg-deb -x "$deb" "$tree"
+appstreamcli validate-tree --no-net --pedantic "$tree" || fail=1
+
+# lintian exits non-zero on errors; warnings and the rest are shown only.
+lintian --fail-on error --display-info "$deb" || fail=1
+
+[ "$fail" -eq 0 ] && echo "package OK: $deb"
+exit "$fail"
