@@ -1,5 +1,6 @@
 #include "cli_args.h"
 
+#include "adapter_session.h"
 #include "cli_commands.h"
 #include "exit_codes.h"
 
@@ -28,22 +29,23 @@ const char *const kCommonOptions[] = {"dat", "report", "json", "quiet"};
 // Options that take a value: name, value name, help.
 struct OptionRow {
     const char *name;
+    const char *short_name; // nullptr: long form only
     const char *value;
     const char *help;
 };
 const OptionRow kOptions[] = {
-    {"dat", "DIR", "Also look for known-dump lists (*.dat, *.xml) in DIR; may be repeated."},
-    {"report", "FILE", "Write the run's report as text into FILE."},
-    {"json", nullptr, "Print one JSON object on stdout with the result, hashes and figures."},
-    {"quiet", nullptr, "No progress and no text; errors only."},
-    {"size", "SIZE", "dump: auto|4M|8M|16M|32M|64M|128M (Mbit); save: 8K|32K|128K|256K|512K|1M (bytes) or a byte count."},
-    {"type", "TYPE", "save: sram or eeprom (default: from the cartridge footer)."},
-    {"twice", nullptr, "dump: read the ROM a second time and compare."},
-    {"force", nullptr, "dump, save read: replace FILE when it exists."},
-    {"no-backup", nullptr, "save write: do not back up the save memory first."},
-    {"yes", nullptr, "erase: do not ask for confirmation."},
-    {"erase", nullptr, "program: erase the chip first."},
-    {"no-verify", nullptr, "program: do not read back and compare."},
+    {"dat", nullptr, "DIR", "Also look for known-dump lists (*.dat, *.xml) in DIR; may be repeated."},
+    {"report", nullptr, "FILE", "Write the run's report as text into FILE."},
+    {"json", nullptr, nullptr, "Print one JSON object on stdout with the result, hashes and figures."},
+    {"quiet", "q", nullptr, "No progress and no text; errors only."},
+    {"size", nullptr, "SIZE", "dump: auto|4M|8M|16M|32M|64M|128M (Mbit); save: 8K|32K|128K|256K|512K|1M (bytes) or a byte count."},
+    {"type", nullptr, "TYPE", "save: sram or eeprom (default: from the cartridge footer)."},
+    {"twice", nullptr, nullptr, "dump: read the ROM a second time and compare."},
+    {"force", nullptr, nullptr, "dump, save read: replace FILE when it exists."},
+    {"no-backup", nullptr, nullptr, "save write: do not back up the save memory first."},
+    {"yes", "y", nullptr, "erase: do not ask for confirmation."},
+    {"erase", nullptr, nullptr, "program: erase the chip first."},
+    {"no-verify", nullptr, nullptr, "program: do not read back and compare."},
 };
 
 QString description()
@@ -65,8 +67,8 @@ int usage(const QString &what)
     if (cause.endsWith(QLatin1Char('.')))
         cause.chop(1);
     std::fprintf(stderr, "%s: %s; run '%s --help' for the commands and options.\n",
-                 qPrintable(QCoreApplication::applicationName()), qPrintable(cause),
-                 qPrintable(QCoreApplication::applicationName()));
+                 cli_program_name(), qPrintable(cause),
+                 cli_program_name());
     return kExitUsage;
 }
 
@@ -100,7 +102,10 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     for (const OptionRow &o : kOptions) {
-        QCommandLineOption option(QString::fromLatin1(o.name), QString::fromLatin1(o.help));
+        QStringList names{QString::fromLatin1(o.name)};
+        if (o.short_name)
+            names.prepend(QString::fromLatin1(o.short_name));
+        QCommandLineOption option(names, QString::fromLatin1(o.help));
         if (o.value)
             option.setValueName(QString::fromLatin1(o.value));
         parser.addOption(option);
@@ -114,7 +119,7 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
         return kExitOk;
     }
     if (parser.isSet(version)) {
-        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+        std::printf("%s %s\n", cli_program_name(),
                     qPrintable(QCoreApplication::applicationVersion()));
         return kExitOk;
     }
@@ -131,8 +136,9 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
         return usage(QStringLiteral("'%1' needs one FILE").arg(QLatin1String(row->words)));
     if (!row->takes_file && !rest.isEmpty())
         return usage(QStringLiteral("'%1' takes no argument '%2'").arg(QLatin1String(row->words), rest.first()));
-    for (const QString &name : parser.optionNames()) {
-        if (!allowed(*row, name))
+    for (const OptionRow &o : kOptions) {
+        const QString name = QString::fromLatin1(o.name);
+        if (parser.isSet(name) && !allowed(*row, name))
             return usage(QStringLiteral("'%1' does not take --%2").arg(QLatin1String(row->words), name));
     }
 

@@ -17,7 +17,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Calvetra"));
-    QCoreApplication::setApplicationName(QString::fromLatin1(cli_program_name()));
+    // The window's name: the same folders for known-dump lists and save backups.
+    QCoreApplication::setApplicationName(QStringLiteral("Drussel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORIN_VERSION));
 
     // The texts the window also prints come out in the window's language.

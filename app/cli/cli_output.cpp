@@ -1,5 +1,6 @@
 #include "cli_output.h"
 
+#include "adapter_session.h"
 #include "exit_codes.h"
 #include "result_codes.h"
 
@@ -53,12 +54,14 @@ void CliOutput::set(const QString &key, const QJsonValue &value) { object_.inser
 int CliOutput::fail(int exit, const QString &cause, const QString &todo)
 {
     QString line = cause.simplified();
+    while (line.endsWith(QLatin1Char('.')) || line.endsWith(QLatin1Char('!')))
+        line.chop(1);
     if (!todo.isEmpty())
         line += QStringLiteral(": ") + todo;
     if (!line.endsWith(QLatin1Char('.')))
         line += QLatin1Char('.');
     error_ = line;
-    put(stderr, QCoreApplication::applicationName() + QStringLiteral(": ") + line + QLatin1Char('\n'));
+    put(stderr, QString::fromLatin1(cli_program_name()) + QStringLiteral(": ") + line + QLatin1Char('\n'));
     return exit;
 }
 

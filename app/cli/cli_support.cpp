@@ -1,5 +1,6 @@
 #include "cli_support.h"
 
+#include "adapter_session.h"
 #include "cart_info.h"
 #include "cli_output.h"
 #include "exit_codes.h"
@@ -20,7 +21,7 @@ int adapter_failure(CliContext &c, int result)
     if (listed_adapters() == 0)
         return c.out.fail(kExitAdapter, QStringLiteral("no adapter found"),
                           QStringLiteral("plug the adapter in; '%1 list' shows the adapters present")
-                              .arg(QCoreApplication::applicationName()));
+                              .arg(QString::fromLatin1(cli_program_name())));
     return c.out.fail(kExitAdapter, QStringLiteral("the adapter is present but could not be opened"),
                       QStringLiteral("close any other program that uses it, or check the permissions of its USB "
                                      "device"));

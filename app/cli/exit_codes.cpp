@@ -26,7 +26,7 @@ const ResultExitRow kResultExits[] = {
     {kResultBadFileSize, kExitFile, "the image must be a whole number of 64 KiB banks that fits the chip"},
     {kResultBackupFailed, kExitFile, "check the backup folder, or pass --no-backup to write without a backup"},
     {kResultEepromUnsupported, kExitUsage, "this adapter reaches SRAM saves only"},
-    {kResultChecksumBad, kExitVerify, "clean the contacts and dump again; --twice compares two reads"},
+    {kResultChecksumBad, kExitVerify, "a known-dump list (--dat) can vouch for an image whose checksum is off; --twice compares two reads"},
     {kResultVerifyFailed, kExitVerify, "erase the cartridge and program it again (quorin-cli program FILE --erase)"},
 };
 const int kResultExitCount = int(sizeof kResultExits / sizeof kResultExits[0]);
