@@ -13,7 +13,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the SIGINT handler needs 
 extern "C" void on_sigint(int)
 {
     if (g_erasing.load(std::memory_order_relaxed)) {
-        static const char text[] = "\nquorin-cli: a chip erase cannot be cancelled; waiting for it to end.\n";
+        static const char text[] = "\nA chip erase cannot be cancelled; waiting for it to end.\n";
         // write() is async-signal-safe; nothing can be done about a failed one here.
         const ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
         (void)ignored;
