@@ -43,4 +43,5 @@ awk -v s="$startup_us" -v c="$best_us" 'BEGIN {
     printf "| Command line | Figure | Target |\n|---|---|---|\n"
     printf "| `quorin-cli --version` start-up (median of 21) | %.1f ms | < 50 ms |\n", s / 1000
     printf "| `quorin-cli check` of 16 MiB (best of 5, whole process) | %.0f MiB/s (%.0f ms) | >= 100 MiB/s |\n", 16 / (c / 1e6), c / 1000
+    printf "| the same without the start-up above | %.0f MiB/s (%.0f ms) | |\n", 16 / ((c - s) / 1e6), (c - s) / 1000
 }'

@@ -55,6 +55,18 @@ QByteArray make_image(int size, bool correct_checksum, char rom_code = 0x03)
     return image;
 }
 
+// CRC-32 (IEEE, reflected), bit by bit: an oracle independent of the program's zlib.
+quint32 crc32_of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 bool write_file(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -252,6 +264,25 @@ private slots:
         QVERIFY2(r.err.contains("does not match"), r.err.constData());
         const QJsonObject o = run_json({"check", "bad.ws"}, 5);
         QCOMPARE(o.value("exit_code").toInt(), 5);
+        QCOMPARE(o.value("checksum").toObject().value("ok").toBool(), false);
+    }
+
+    void check_trusts_a_list_given_with_dat()
+    {
+        // The list vouches for the image whose checksum is off: check then passes and names it.
+        const QByteArray bad = read_file(at(QStringLiteral("bad.ws")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("lists")));
+        const QByteArray crc = QByteArray::number(qulonglong(crc32_of(bad)), 16).rightJustified(8, '0');
+        const QByteArray dat = "<?xml version='1.0'?>\n<!DOCTYPE datafile>\n<datafile>\n"
+                               "  <header><name>Test list</name></header>\n"
+                               "  <game name='Odd Checksum (Japan)'>\n"
+                               "    <rom name='Odd Checksum (Japan).ws' size='"
+                               + QByteArray::number(bad.size()) + "' crc='" + crc + "' md5='"
+                               + QCryptographicHash::hash(bad, QCryptographicHash::Md5).toHex() + "'/>\n"
+                               "  </game>\n</datafile>\n";
+        QVERIFY(write_file(at(QStringLiteral("lists/test.dat")), dat));
+        const QJsonObject o = run_json({"check", "bad.ws", "--dat", at(QStringLiteral("lists"))}, 0);
+        QCOMPARE(o.value("known_dump").toObject().value("game").toString(), QStringLiteral("Odd Checksum (Japan)"));
         QCOMPARE(o.value("checksum").toObject().value("ok").toBool(), false);
     }
 
