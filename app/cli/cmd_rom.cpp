@@ -89,6 +89,11 @@ int run_dump(CliContext &c)
         CartInfo info;
         if (!query_cartridge(c, &info, &exit))
             return exit;
+        if (info.blank)
+            return c.out.fail(kExitUsage,
+                              gui_text("The cartridge is blank: its header reads all 0xFF (an erased flash cartridge, "
+                                       "or an empty slot). The values below mean nothing."),
+                              QStringLiteral("pass --size to dump it all the same"));
         size = info.decoded.rom_size;
         if (size == 0) {
             // The footer's code is unknown: read the whole bank space; a smaller ROM shows

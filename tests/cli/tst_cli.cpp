@@ -216,6 +216,7 @@ private slots:
         QTest::newRow("unknown dump size") << QStringList{"dump", "x.ws", "--size", "3M"};
         QTest::newRow("unknown save type") << QStringList{"save", "read", "x.sav", "--type", "flash"};
         QTest::newRow("erase without a terminal or --yes") << QStringList{"erase"};
+        QTest::newRow("program onto a cartridge that is not blank") << QStringList{"program", "good.ws"};
     }
 
     void usage_errors()
@@ -336,6 +337,21 @@ private slots:
         QCOMPARE(r.exit, 0);
         QVERIFY(r.out.isEmpty());
         QVERIFY(r.err.isEmpty());
+    }
+
+    void blank_cartridge_is_not_dumped_by_guess()
+    {
+        const QString state = at(QStringLiteral("blank.state"));
+        QFile::remove(state);
+        const QStringList e{"QUORIN_DEMO_STATE=" + state};
+        QCOMPARE(run({"erase", "--yes"}, e).exit, 0);
+        QFile::remove(at(QStringLiteral("blank.ws")));
+        const Run r = run({"dump", "blank.ws"}, e);
+        QCOMPARE(r.exit, 1);
+        QVERIFY2(r.err.contains("--size"), r.err.constData());
+        QVERIFY(!QFile::exists(at(QStringLiteral("blank.ws"))));
+        QCOMPARE(run({"dump", "blank.ws", "--size", "4M"}, e).exit, 0);
+        QCOMPARE(read_file(at(QStringLiteral("blank.ws"))), QByteArray(0x80000, char(0xFF)));
     }
 
     void programmed_image_is_dumped_in_the_next_run()
