@@ -25,9 +25,14 @@ bool prepare_adapter(QString *error)
         a.set_line_mode(sim::LineMode::Virtual);
         set_port_clock(&sim::virtual_seconds);
     }
-    // Test hook: the demo behaves as if no adapter were plugged in.
+    // Test hooks: the demo behaves as if no adapter were plugged in, or as if it were
+    // pulled out after sending the given number of bytes.
     if (env_set("QUORIN_DEMO_TEST_NO_ADAPTER"))
         a.faults().no_adapter = true;
+    bool unplug_set = false;
+    const qint64 unplug_after = qEnvironmentVariable("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES").toLongLong(&unplug_set);
+    if (unplug_set)
+        a.faults().unplug_after_bytes = unplug_after;
     const QString state = demo_state_path();
     if (state.isEmpty())
         return true;

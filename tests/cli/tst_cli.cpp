@@ -98,6 +98,7 @@ private:
         e.insert(QStringLiteral("XDG_DATA_HOME"), at(QStringLiteral("data")));
         e.remove(QStringLiteral("QUORIN_DEMO_STATE"));
         e.remove(QStringLiteral("QUORIN_DEMO_TEST_NO_ADAPTER"));
+        e.remove(QStringLiteral("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES"));
         if (real_time)
             e.remove(QStringLiteral("QUORIN_DEMO_INSTANT"));
         else
@@ -256,6 +257,24 @@ private slots:
         QCOMPARE(r.exit, 2);
         QVERIFY2(r.err.contains("no adapter found"), r.err.constData());
         QVERIFY(!QFile::exists(at(QStringLiteral("none.ws"))));
+    }
+
+    void adapter_lost_mid_transfer_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("after_bytes"); // the adapter is gone once it has sent this many
+        QTest::newRow("dump") << QStringList{"dump", "lost.ws", "--size", "8M", "--force"} << "70000";
+        QTest::newRow("save read") << QStringList{"save", "read", "lost.sav", "--force"} << "20000";
+        QTest::newRow("program") << QStringList{"program", "good.ws", "--erase"} << "70000";
+    }
+
+    void adapter_lost_mid_transfer()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, after_bytes);
+        const Run r = run(args, {QStringLiteral("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES=") + after_bytes});
+        QCOMPARE(r.exit, 3);
+        QVERIFY2(r.err.contains("quorin-demo-cli: ") && r.err.contains("cable"), r.err.constData());
     }
 
     void check_finds_a_checksum_mismatch()
