@@ -38,7 +38,7 @@ const OptionRow kOptions[] = {
     {"report", nullptr, "FILE", "Write the run's report as text into FILE."},
     {"json", nullptr, nullptr, "Print one JSON object on stdout with the result, hashes and figures."},
     {"quiet", "q", nullptr, "No progress and no text; errors only."},
-    {"size", nullptr, "SIZE", "dump: auto|4M|8M|16M|32M|64M|128M (Mbit); save: 8K|32K|128K|256K|512K|1M (bytes) or a byte count."},
+    {"size", nullptr, "SIZE", "dump: auto|4M|8M|16M|32M|64M|128M (Mbit); save: 8K|32K|64K|128K|256K|512K|1M (bytes) or a byte count."},
     {"type", nullptr, "TYPE", "save: sram or eeprom (default: from the cartridge footer)."},
     {"twice", nullptr, nullptr, "dump: read the ROM a second time and compare."},
     {"force", nullptr, nullptr, "dump, save read: replace FILE when it exists."},

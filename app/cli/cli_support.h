@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-class AbstractPort;
 class USBPortWin;
 struct CartInfo;
 
