@@ -1,6 +1,9 @@
 // Quorin's entry point: identity, translation, the main window and the event loop.
 #include "gui.h"
 #include "translation_choice.h"
+#ifdef QUORIN_DEMO_PROGRAM
+#include "demo_state.h"
+#endif
 
 #include <QApplication>
 #include <QTranslator>
@@ -19,12 +22,28 @@ int main(int argc, char *argv[])
     if (install_translation(translator, folder))
         install_qt_translation(qt_translator, translation_file(folder));
 
-    Gui window;
 #ifdef QUORIN_DEMO_PROGRAM
-    window.mark_demo();
+    // A damaged state file is said and left alone; the demo cartridge is used instead.
+    const QString state = demo_state_path();
+    QString state_error;
+    const bool state_loaded = state.isEmpty() || load_demo_state(state, &state_error);
+    if (!state_loaded)
+        qWarning("%s", qPrintable(state_error));
 #endif
-    window.use_saved_session(); // last folder and geometry of the previous run
-    window.show();
-    return app.exec();
-    // window, translators and app are destroyed in that order on the way out
+    int code = 0;
+    {
+        Gui window;
+#ifdef QUORIN_DEMO_PROGRAM
+        window.mark_demo();
+#endif
+        window.use_saved_session(); // last folder and geometry of the previous run
+        window.show();
+        code = app.exec();
+    } // the window waits for its workers here, so the cartridge is final below
+#ifdef QUORIN_DEMO_PROGRAM
+    if (!state.isEmpty() && state_loaded && !save_demo_state(state, &state_error))
+        qWarning("%s", qPrintable(state_error));
+#endif
+    return code;
+    // translators and app are destroyed in that order on the way out
 }

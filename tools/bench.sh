@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the transfer benchmark (Release, in build-bench) and runs it: one Markdown table
-# on stdout. Options: --wait-load waits (up to about five minutes) for the 1-minute load
+# Builds the transfer benchmark and quorin-cli (Release, in build-bench) and runs both: the
+# transfer table, then the command-line table (bench/cli_bench.sh), on stdout. Options: --wait-load waits (up to about five minutes) for the 1-minute load
 # average to fall below 1.5 before measuring; the rest go to the benchmark
 # (--instant-only, --realtime-only, --only NAME-PREFIX).
 set -eu
@@ -13,7 +13,7 @@ if [ "${1:-}" = "--wait-load" ]; then
 fi
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORIN_BENCH=ON >/dev/null
-cmake --build build-bench -j2 --target quorin_bench >/dev/null
+cmake --build build-bench -j2 --target quorin_bench quorin-cli >/dev/null
 
 if [ "$wait_load" = 1 ]; then
     tries=0
@@ -32,4 +32,6 @@ if [ "$wait_load" = 1 ]; then
     done
 fi
 
-exec build-bench/bench/quorin_bench "$@"
+build-bench/bench/quorin_bench "$@"
+echo
+exec sh bench/cli_bench.sh build-bench

@@ -1,0 +1,50 @@
+// quorin-demo-cli: the emulated adapter with the window demo's cartridge.
+#include "adapter_session.h"
+
+#include "demo_state.h"
+#include "emulated_adapter.h"
+#include "port_clock.h"
+
+namespace {
+
+bool g_state_loaded = false;
+
+bool env_set(const char *name) { return qgetenv(name) == "1"; }
+
+} // namespace
+
+const char *cli_program_name() { return "quorin-demo-cli"; }
+
+bool prepare_adapter(QString *error)
+{
+    sim::EmulatedAdapter &a = sim::adapter();
+    a.load_demo();
+    // Fast runs for scripts and tests: the line's time passes on the adapter's virtual
+    // clock, so a dump takes no wall time. Without it the demo runs at the real line speed.
+    if (env_set("QUORIN_DEMO_INSTANT")) {
+        a.set_line_mode(sim::LineMode::Virtual);
+        set_port_clock(&sim::virtual_seconds);
+    }
+    // Test hooks: the demo behaves as if no adapter were plugged in, or as if it were
+    // pulled out after sending the given number of bytes.
+    if (env_set("QUORIN_DEMO_TEST_NO_ADAPTER"))
+        a.faults().no_adapter = true;
+    bool unplug_set = false;
+    const qint64 unplug_after = qEnvironmentVariable("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES").toLongLong(&unplug_set);
+    if (unplug_set)
+        a.faults().unplug_after_bytes = unplug_after;
+    const QString state = demo_state_path();
+    if (state.isEmpty())
+        return true;
+    g_state_loaded = load_demo_state(state, error);
+    return g_state_loaded;
+}
+
+bool release_adapter(QString *error)
+{
+    const QString state = demo_state_path();
+    // A state file that did not load is left as it is for the user to look at.
+    if (state.isEmpty() || !g_state_loaded)
+        return true;
+    return save_demo_state(state, error);
+}

@@ -1,0 +1,104 @@
+#include "cli_output.h"
+
+#include "adapter_session.h"
+#include "exit_codes.h"
+#include "result_codes.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace {
+
+void put(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+const char *exit_meaning(int exit)
+{
+    for (int i = 0; i < kExitCodeCount; ++i) {
+        if (kExitCodes[i].exit == exit)
+            return kExitCodes[i].meaning;
+    }
+    return "";
+}
+
+} // namespace
+
+CliOutput::CliOutput(const QString &command, bool json, bool quiet, const QString &report_path)
+    : command_(command), json_(json), quiet_(quiet), report_path_(report_path)
+{
+}
+
+void CliOutput::say(const QString &line)
+{
+    lines_ << line;
+    if (!json_ && !quiet_)
+        put(stdout, line + QLatin1Char('\n'));
+}
+
+void CliOutput::say(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        say(line);
+}
+
+void CliOutput::set(const QString &key, const QJsonValue &value) { object_.insert(key, value); }
+
+int CliOutput::fail(int exit, const QString &cause, const QString &todo)
+{
+    QString line = cause.simplified();
+    while (line.endsWith(QLatin1Char('.')) || line.endsWith(QLatin1Char('!')))
+        line.chop(1);
+    if (!todo.isEmpty())
+        line += QStringLiteral(": ") + todo;
+    if (!line.endsWith(QLatin1Char('.')))
+        line += QLatin1Char('.');
+    error_ = line;
+    put(stderr, QString::fromLatin1(cli_program_name()) + QStringLiteral(": ") + line + QLatin1Char('\n'));
+    return exit;
+}
+
+int CliOutput::fail_result(int result, const QString &detail)
+{
+    const ResultExitRow &row = result_exit(result);
+    QString cause;
+    if (const char *message = result_message(result))
+        cause = QCoreApplication::translate("Gui", message);
+    if (cause.startsWith(QLatin1Char('>')))
+        cause.remove(0, 1);
+    if (!detail.isEmpty())
+        cause += QLatin1Char(' ') + detail;
+    return fail(row.exit, cause, row.todo ? QString::fromLatin1(row.todo) : QString());
+}
+
+int CliOutput::finish(int exit)
+{
+    if (!report_path_.isEmpty()) {
+        QSaveFile file(report_path_);
+        QStringList all = lines_;
+        if (!error_.isEmpty())
+            all << error_;
+        const QByteArray text = (all.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+            exit = fail(kExitFile, QStringLiteral("cannot write the report %1 (%2)").arg(report_path_, file.errorString()),
+                        QStringLiteral("check the folder and its permissions"));
+        }
+    }
+    if (json_) {
+        object_.insert(QStringLiteral("command"), command_);
+        object_.insert(QStringLiteral("exit_code"), exit);
+        object_.insert(QStringLiteral("result"), QString::fromLatin1(exit_meaning(exit)));
+        if (!error_.isEmpty())
+            object_.insert(QStringLiteral("error"), error_);
+        object_.insert(QStringLiteral("report"), QJsonArray::fromStringList(lines_));
+        put(stdout, QString::fromUtf8(QJsonDocument(object_).toJson(QJsonDocument::Indented)));
+    }
+    return exit;
+}

@@ -1,0 +1,118 @@
+#include "cli_support.h"
+
+#include "adapter_session.h"
+#include "cart_info.h"
+#include "cli_output.h"
+#include "exit_codes.h"
+#include "known_dumps.h"
+#include "result_codes.h"
+#include "usb_port.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonObject>
+
+QString gui_text(const char *key) { return QCoreApplication::translate("Gui", key); }
+
+int adapter_failure(CliContext &c, int result)
+{
+    if (result != kResultDeviceOpen)
+        return c.out.fail_result(result);
+    if (listed_adapters() == 0)
+        return c.out.fail(kExitAdapter, QStringLiteral("no adapter found"),
+                          QStringLiteral("plug the adapter in; '%1 list' shows the adapters present")
+                              .arg(QString::fromLatin1(cli_program_name())));
+    return c.out.fail(kExitAdapter, QStringLiteral("the adapter is present but could not be opened"),
+                      QStringLiteral("close any other program that uses it, or check the permissions of its USB "
+                                     "device"));
+}
+
+bool query_cartridge(CliContext &c, CartInfo *info, int *exit)
+{
+    USBPortWin info_port;
+    USBPortWin port;
+    *info = read_cart_info(&info_port, &port);
+    if (info->result == 1 && info->probe.result == kResultSuccess)
+        return true;
+    *exit = adapter_failure(c, info->result != 1 ? info->result : info->probe.result);
+    return false;
+}
+
+bool open_port(CliContext &c, USBPortWin &port, int *exit)
+{
+    if (!port.open()) {
+        *exit = adapter_failure(c, kResultDeviceOpen);
+        return false;
+    }
+    // With more than one candidate plugged in, the user must see which one is used.
+    if (listed_adapters() > 1)
+        c.out.say(gui_text("Using the adapter %1.").arg(port.opened_device()));
+    return true;
+}
+
+int refuse(CliContext &c, const Refusal &refusal, const QString &todo)
+{
+    const QString next = !todo.isEmpty() ? todo : refusal.hint ? gui_text(refusal.hint) : QString();
+    return c.out.fail(kExitUsage, gui_text(refusal.message), next);
+}
+
+bool may_write(CliContext &c, const QString &path, int *exit)
+{
+    if (c.args.force || !QFileInfo::exists(path))
+        return true;
+    *exit = c.out.fail(kExitFile, QStringLiteral("%1 already exists").arg(path),
+                       QStringLiteral("choose another name, or pass --force to replace it"));
+    return false;
+}
+
+QStringList known_dump_dirs(const CliArgs &args) { return QStringList{KnownDumps::default_dir()} + args.dat_dirs; }
+
+DumpReport file_report(const QString &path, DumpKind kind, const QStringList &dirs, QString *error)
+{
+    const DumpFacts facts = digest_file(path, kind, error);
+    if (facts.size < 0) {
+        DumpReport report;
+        report.facts = facts;
+        return report;
+    }
+    KnownDumps lists;
+    if (kind == DumpKind::Rom)
+        lists.load(dirs);
+    return make_dump_report(facts, lists);
+}
+
+void put_facts(CliOutput &out, const DumpReport &r)
+{
+    const DumpFacts &f = r.facts;
+    out.set(QStringLiteral("size"), double(f.size));
+    out.set(QStringLiteral("crc32"), QString::number(f.crc32, 16).rightJustified(8, QLatin1Char('0')));
+    out.set(QStringLiteral("md5"), QString::fromLatin1(f.md5));
+    out.set(QStringLiteral("sha1"), QString::fromLatin1(f.sha1));
+    out.set(QStringLiteral("sha256"), QString::fromLatin1(f.sha256));
+    if (f.has_footer) {
+        QJsonObject checksum;
+        checksum.insert(QStringLiteral("stored"), int(f.checksum_stored));
+        checksum.insert(QStringLiteral("computed"), int(f.checksum_computed));
+        checksum.insert(QStringLiteral("ok"), f.checksum_ok);
+        out.set(QStringLiteral("checksum"), checksum);
+        out.set(QStringLiteral("footer_rom_size"), int(f.footer.rom_size));
+    }
+    out.set(QStringLiteral("mirror_unit"), double(f.mirror_unit));
+    out.set(QStringLiteral("lists"), r.lists);
+    if (r.matched) {
+        QJsonObject match;
+        match.insert(QStringLiteral("game"), r.match.game);
+        match.insert(QStringLiteral("list"), r.match.list);
+        out.set(QStringLiteral("known_dump"), match);
+    } else {
+        out.set(QStringLiteral("known_dump"), QJsonValue());
+    }
+}
+
+void put_timing(CliOutput &out, qint64 elapsed_ms, qint64 bytes)
+{
+    out.set(QStringLiteral("elapsed_ms"), double(elapsed_ms));
+    out.set(QStringLiteral("bytes"), double(bytes));
+    if (elapsed_ms > 0)
+        out.set(QStringLiteral("kib_per_s"), double(bytes) / 1024.0 / (double(elapsed_ms) / 1000.0));
+}

@@ -1,0 +1,41 @@
+#ifndef QUORIN_CLI_SUPPORT_H
+#define QUORIN_CLI_SUPPORT_H
+
+// Steps the subcommands share: the adapter's failures, the cartridge query, the checks
+// before writing a file, and the dump report of a file on disk.
+
+#include "cli_args.h"
+#include "dump_digest.h"
+#include "dump_report.h"
+#include "operation_checks.h"
+
+#include <QString>
+#include <QStringList>
+
+class USBPortWin;
+struct CartInfo;
+
+// A window text (English key, context "Gui"), translated like the window's.
+QString gui_text(const char *key);
+
+// The exit for a failed adapter step: a missing adapter is told from one that did not open.
+int adapter_failure(CliContext &c, int result);
+// The cartridge query of Cart Info; false with *exit set when the adapter did not answer.
+bool query_cartridge(CliContext &c, CartInfo *info, int *exit);
+// Opens `port`; false with *exit set when it does not open.
+bool open_port(CliContext &c, USBPortWin &port, int *exit);
+// An operation refused before it started (exit 1): its message and hint, or `todo`.
+int refuse(CliContext &c, const Refusal &refusal, const QString &todo = QString());
+// Output files are never replaced unless --force: false with *exit set when `path` exists.
+bool may_write(CliContext &c, const QString &path, int *exit);
+// KnownDumps::default_dir() and every --dat folder.
+QStringList known_dump_dirs(const CliArgs &args);
+
+// The report of `path` as check gives it; facts.size is -1 and *error set when unreadable.
+DumpReport file_report(const QString &path, DumpKind kind, const QStringList &dirs, QString *error);
+// Size, hashes, checksum, mirroring and list match into the JSON object.
+void put_facts(CliOutput &out, const DumpReport &report);
+// Elapsed time and speed into the JSON object.
+void put_timing(CliOutput &out, qint64 elapsed_ms, qint64 bytes);
+
+#endif

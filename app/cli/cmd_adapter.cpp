@@ -1,0 +1,113 @@
+// info and list: what the adapter and the cartridge say about themselves.
+#include "cart_info.h"
+#include "cli_output.h"
+#include "cli_support.h"
+#include "cli_commands.h"
+#include "exit_codes.h"
+#include "rom_footer.h"
+#include "usb_port.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <vector>
+
+namespace {
+
+QString firmware_text(const DeviceInfo &d)
+{
+    return QString::asprintf("%d%d.%d%d", d.version[0], d.version[1], d.version[2], d.version[3]);
+}
+
+QString save_type_line(int type)
+{
+    if (type == kSaveEeprom)
+        return gui_text("RAM TYPE : EEP.");
+    if (type == kSaveSram)
+        return gui_text("RAM TYPE : SRAM.");
+    return gui_text("RAM TYPE : NONE.");
+}
+
+QString fixed(const char *text, std::size_t size) { return QString::fromLatin1(text, int(qstrnlen(text, uint(size)))); }
+
+} // namespace
+
+int run_info(CliContext &c)
+{
+    CartInfo info;
+    int exit = kExitOk;
+    if (!query_cartridge(c, &info, &exit))
+        return exit;
+    const FlashModel &model = find_flash_model(info.probe.flash_id());
+    const CartHeaderInfo &cart = info.decoded;
+    const RomFooter footer = decode_rom_footer(info.header);
+
+    c.out.say(gui_text("--Device information--"));
+    c.out.say(gui_text("Device firmware version:") + QLatin1Char(' ') + firmware_text(info.device));
+    c.out.say(gui_text("\n--Flash information--").trimmed());
+    c.out.say(gui_text(model.info_line));
+    c.out.say(gui_text("--Cartridge information--"));
+    if (info.blank)
+        c.out.say(gui_text("The cartridge is blank: its header reads all 0xFF (an erased flash cartridge, or an "
+                           "empty slot). The values below mean nothing."));
+    c.out.say(gui_text("Developer : ") + QString::fromLatin1(cart.developer));
+    c.out.say(gui_text("MinimumSystem : ") + QString::fromLatin1(cart.system));
+    c.out.say(gui_text("ROM SIZE : ") + QString::number(cart.rom_size));
+    c.out.say(save_type_line(cart.save_type));
+    c.out.say(gui_text("RAM SIZE : ") + QString::number(cart.save_size));
+    if (const char *mapper = mapper_name(footer.mapper))
+        c.out.say(QStringLiteral("Mapper : %1").arg(QLatin1String(mapper)));
+    c.out.say(QStringLiteral("Game : 0x%1, version %2, %3").arg(footer.game_id, 2, 16, QLatin1Char('0')).arg(footer.version)
+                  .arg(footer.colour ? QStringLiteral("colour") : QStringLiteral("mono")));
+
+    c.out.set(QStringLiteral("firmware"), firmware_text(info.device));
+    QJsonObject flash;
+    flash.insert(QStringLiteral("id"), QString::number(info.probe.flash_id(), 16).rightJustified(8, QLatin1Char('0')));
+    flash.insert(QStringLiteral("model"), model.name ? QString::fromLatin1(model.name) : QString());
+    flash.insert(QStringLiteral("capacity"), int(model.capacity));
+    flash.insert(QStringLiteral("blank"), info.probe.blank());
+    c.out.set(QStringLiteral("flash"), flash);
+    QJsonObject header;
+    header.insert(QStringLiteral("developer"), QString::fromLatin1(cart.developer));
+    header.insert(QStringLiteral("system"), QString::fromLatin1(cart.system));
+    header.insert(QStringLiteral("rom_size"), int(cart.rom_size));
+    header.insert(QStringLiteral("save_type"), int(cart.save_type));
+    header.insert(QStringLiteral("save_size"), int(cart.save_size));
+    header.insert(QStringLiteral("game_id"), footer.game_id);
+    header.insert(QStringLiteral("version"), footer.version);
+    header.insert(QStringLiteral("checksum"), int(footer.checksum));
+    header.insert(QStringLiteral("blank"), info.blank);
+    c.out.set(QStringLiteral("cartridge"), header);
+    return kExitOk;
+}
+
+int run_list(CliContext &c)
+{
+    uint32_t count = 0;
+    std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
+    if (FT_CreateDeviceInfoList(&count) == FT_OK && count > 0) {
+        nodes.resize(count);
+        if (FT_GetDeviceInfoList(nodes.data(), &count) != FT_OK)
+            return c.out.fail(kExitAdapter, QStringLiteral("the list of adapters cannot be read"),
+                              QStringLiteral("unplug the adapter, plug it in again and retry"));
+        nodes.resize(count);
+    }
+    QJsonArray adapters;
+    for (const FT_DEVICE_LIST_INFO_NODE &n : nodes) {
+        const QString serial = fixed(n.SerialNumber, sizeof n.SerialNumber);
+        const QString description = fixed(n.Description, sizeof n.Description);
+        c.out.say(QStringLiteral("%1  serial %2  location %3")
+                      .arg(description, serial)
+                      .arg(n.LocId, 4, 16, QLatin1Char('0')));
+        QJsonObject a;
+        a.insert(QStringLiteral("serial"), serial);
+        a.insert(QStringLiteral("description"), description);
+        a.insert(QStringLiteral("location"), int(n.LocId));
+        adapters.append(a);
+    }
+    c.out.set(QStringLiteral("adapters"), adapters);
+    if (nodes.empty())
+        return c.out.fail(kExitAdapter, QStringLiteral("no adapter found"),
+                          QStringLiteral("plug the adapter in and check its cable"));
+    return kExitOk;
+}

@@ -1,0 +1,169 @@
+// erase and program: the flash cartridge.
+#include "cli_output.h"
+#include "cli_support.h"
+#include "cli_commands.h"
+#include "exit_codes.h"
+#include "flash_probe.h"
+#include "image_check.h"
+#include "interrupt.h"
+#include "progress_printer.h"
+#include "result_codes.h"
+#include "run_report.h"
+#include "transfers.h"
+#include "usb_port.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// The identification sequence on a port of its own; false with *exit when nothing answered.
+bool probe(CliContext &c, FlashProbe *out, int *exit)
+{
+    USBPortWin port;
+    *out = probe_flash(&port, false);
+    if (out->result == kResultSuccess)
+        return true;
+    *exit = adapter_failure(c, out->result);
+    return false;
+}
+
+// On a terminal the user answers; elsewhere only --yes lets the erase go ahead.
+bool confirmed(CliContext &c, const FlashModel &model, int *exit)
+{
+    if (c.args.yes)
+        return true;
+    if (!isatty(STDIN_FILENO)) {
+        *exit = c.out.fail(kExitUsage, QStringLiteral("erase asks for confirmation and there is no terminal to ask"),
+                           QStringLiteral("pass --yes to erase without asking"));
+        return false;
+    }
+    const QString name = model.name ? QString::fromLatin1(model.name) : gui_text("unrecognised");
+    std::fprintf(stderr, "%s [y/N] ",
+                 qPrintable(gui_text("Erase the whole %1 flash chip? Everything on it is lost.\nAn erase typically "
+                                     "takes about %2 seconds and cannot be stopped once started.")
+                                .arg(name)
+                                .arg(model.erase_seconds)));
+    std::fflush(stderr);
+    char answer[16] = {};
+    if (!std::fgets(answer, sizeof answer, stdin) || (answer[0] != 'y' && answer[0] != 'Y')) {
+        *exit = c.out.fail(kExitUsage, QStringLiteral("erase not confirmed"), QStringLiteral("nothing was changed"));
+        return false;
+    }
+    return true;
+}
+
+// The chip erase; Ctrl-C meanwhile only says it cannot be cancelled.
+int erase_chip(CliContext &c, const FlashModel &model, int *exit)
+{
+    USBPortWin port;
+    if (!open_port(c, port, exit))
+        return kResultDeviceOpen;
+    c.out.say(gui_text("Erasing flash cartridge, please wait......"));
+    if (model.erase_seconds > 0)
+        c.out.say(QStringLiteral("An erase takes about %1 s and cannot be cancelled.").arg(model.erase_seconds));
+    set_erase_running(true);
+    c.progress.start(QStringLiteral("erase"), ProgressText::Kind::Erase);
+    const int code = erase_flash_chip(&port, c.progress.hooks(nullptr));
+    c.progress.finish();
+    set_erase_running(false);
+    port.close();
+    if (code != kResultSuccess)
+        *exit = adapter_failure(c, code);
+    return code;
+}
+
+} // namespace
+
+int run_erase(CliContext &c)
+{
+    int exit = kExitOk;
+    FlashProbe probed;
+    if (!probe(c, &probed, &exit))
+        return exit;
+    // An unrecognised chip is only warned about; the erase is still sent, as the window does.
+    const FlashModel &model = find_flash_model(probed.flash_id());
+    if (!model.erase_accepts)
+        c.out.say(gui_text("Can not fount a flash cart!"));
+    if (!confirmed(c, model, &exit))
+        return exit;
+    if (erase_chip(c, model, &exit) != kResultSuccess)
+        return exit;
+    c.out.say(gui_text(">Erase flash OK."));
+    return kExitOk;
+}
+
+int run_program(CliContext &c)
+{
+    int exit = kExitOk;
+    FlashProbe probed;
+    if (!probe(c, &probed, &exit))
+        return exit;
+    if (c.args.erase) {
+        if (erase_chip(c, find_flash_model(probed.flash_id()), &exit) != kResultSuccess)
+            return exit;
+        if (!probe(c, &probed, &exit))
+            return exit;
+    }
+    const FlashWritePlan plan = plan_flash_write(probed);
+    if (plan.refusal.refused())
+        return refuse(c, plan.refusal,
+                      probed.blank() ? QString() : QStringLiteral("pass --erase to erase it before programming"));
+    const FlashModel &model = *plan.model;
+
+    FILE *file = std::fopen(QFile::encodeName(c.args.file).constData(), "rb");
+    if (!file)
+        return c.out.fail(kExitFile,
+                          QStringLiteral("cannot open %1 (%2)").arg(c.args.file, QString::fromLocal8Bit(std::strerror(errno))),
+                          QStringLiteral("check the path and the file's permissions"));
+    const long size = file_length(file);
+    if (size > model.capacity || size <= 0 || size % kBankSize != 0) {
+        std::fclose(file);
+        return c.out.fail(kExitFile,
+                          QStringLiteral("%1 is %2 bytes; the %3 chip takes whole 64 KiB banks up to %4 bytes")
+                              .arg(c.args.file)
+                              .arg(size)
+                              .arg(QLatin1String(model.name))
+                              .arg(model.capacity),
+                          QStringLiteral("choose an image that fits the chip"));
+    }
+    const QString image_check = image_checksum_text(file);
+    std::fseek(file, 0, SEEK_SET);
+    USBPortWin port;
+    if (!open_port(c, port, &exit)) {
+        std::fclose(file);
+        return exit;
+    }
+    c.out.set(QStringLiteral("file"), c.args.file);
+    c.out.say(gui_text("Write flash from file:") + QLatin1Char(' ') + c.args.file);
+    if (!image_check.isEmpty())
+        c.out.say(image_check);
+    TransferRecord record;
+    c.progress.start(QStringLiteral("program"), ProgressText::Kind::Transfer);
+    QElapsedTimer clock;
+    clock.start();
+    const int code = program_flash(&port, file, model.capacity, model.command == ProgramCommand::Alt,
+                                   c.progress.hooks(interrupt_flag()), &record, !c.args.no_verify);
+    const int file_errno = code == kResultFileTransfer || code == kResultFileRead ? errno : 0;
+    const qint64 elapsed = clock.elapsed();
+    c.progress.finish();
+    port.close();
+    std::fclose(file);
+    c.out.say(write_report_lines(code, record, elapsed, size));
+    c.out.set(QStringLiteral("verified"), record.verified);
+    c.out.set(QStringLiteral("retries"), record.retries);
+    if (record.mismatch.found)
+        c.out.set(QStringLiteral("mismatch_offset"), double(record.mismatch.offset));
+    if (code != kResultSuccess) {
+        if (code == kResultDeviceOpen)
+            return adapter_failure(c, code);
+        return c.out.fail_result(code, file_errno ? QString::fromLocal8Bit(std::strerror(file_errno)) : QString());
+    }
+    put_timing(c.out, elapsed, size);
+    return kExitOk;
+}

@@ -1,0 +1,171 @@
+// dump and check: a ROM from the cartridge, or a ROM file on disk, and its report.
+#include "cart_info.h"
+#include "cli_output.h"
+#include "cli_support.h"
+#include "cli_commands.h"
+#include "exit_codes.h"
+#include "result_codes.h"
+#include "rom_read.h"
+#include "run_report.h"
+
+#include <QTemporaryFile>
+
+#include <cstring>
+
+namespace {
+
+// Dump sizes by name, in Mbit as the cartridges are sold.
+struct SizeName {
+    const char *name;
+    int32_t bytes;
+};
+const SizeName kRomSizes[] = {
+    {"4M", 0x80000}, {"8M", 0x100000}, {"16M", 0x200000}, {"32M", 0x400000}, {"64M", 0x800000}, {"128M", 0x1000000},
+};
+constexpr int32_t kBankSpace = 0x1000000; // the largest size: what a mirror search reads
+
+// 0 for auto, -1 for a name not in the table.
+int32_t rom_size_named(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String("auto"))
+        return 0;
+    for (const SizeName &s : kRomSizes) {
+        if (name.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0)
+            return s.bytes;
+    }
+    return -1;
+}
+
+QString reason(int file_errno) { return file_errno ? QString::fromLocal8Bit(std::strerror(file_errno)) : QString(); }
+
+int pass_failure(CliContext &c, const ReadPass &pass, const QString &path)
+{
+    if (pass.code == kResultDeviceOpen)
+        return adapter_failure(c, pass.code);
+    if (pass.code == kResultCanceled)
+        return c.out.fail_result(pass.code, QStringLiteral("%1 holds the whole banks read so far.").arg(path));
+    if (pass.file_errno)
+        return c.out.fail_result(pass.code, QStringLiteral("%1: %2.").arg(path, reason(pass.file_errno)));
+    return c.out.fail_result(pass.code);
+}
+
+// The second read of --twice, compared with the first; kExitOk when they agree.
+int compare_second_read(CliContext &c, const QString &path, int32_t size)
+{
+    QTemporaryFile second;
+    if (!second.open())
+        return c.out.fail(kExitFile, QStringLiteral("cannot create a temporary file for the second read"),
+                          QStringLiteral("check the temporary folder (TMPDIR) and its free space"));
+    TransferRecord record;
+    const ReadPass pass = read_rom_into(c, second.fileName(), size, &record, QStringLiteral("dump (2nd read)"));
+    if (pass.code != kResultSuccess)
+        return pass_failure(c, pass, second.fileName());
+    const qint64 at = first_difference(path, second.fileName());
+    c.out.set(QStringLiteral("reads_agree"), at == -1);
+    if (at == -2)
+        return c.out.fail(kExitFile, QStringLiteral("cannot read the two dumps back to compare them"),
+                          QStringLiteral("check %1 and the temporary folder").arg(path));
+    if (at >= 0)
+        return c.out.fail(kExitVerify, QStringLiteral("the two reads differ from offset 0x%1 on").arg(at, 0, 16),
+                          QStringLiteral("clean the cartridge contacts, reseat it and dump again"));
+    c.out.say(QStringLiteral("Second read: identical to the first."));
+    return kExitOk;
+}
+
+} // namespace
+
+int run_dump(CliContext &c)
+{
+    int32_t size = rom_size_named(c.args.size);
+    if (size < 0)
+        return c.out.fail(kExitUsage, QStringLiteral("unknown dump size '%1'").arg(c.args.size),
+                          QStringLiteral("use auto, 4M, 8M, 16M, 32M, 64M or 128M"));
+    const QString path = with_dump_suffix(c.args.file);
+    int exit = kExitOk;
+    if (!may_write(c, path, &exit))
+        return exit;
+    bool by_mirror = false;
+    if (size == 0) {
+        CartInfo info;
+        if (!query_cartridge(c, &info, &exit))
+            return exit;
+        if (info.blank)
+            return c.out.fail(kExitUsage,
+                              gui_text("The cartridge is blank: its header reads all 0xFF (an erased flash cartridge, "
+                                       "or an empty slot). The values below mean nothing."),
+                              QStringLiteral("pass --size to dump it all the same"));
+        size = info.decoded.rom_size;
+        if (size == 0) {
+            // The footer's code is unknown: read the whole bank space; a smaller ROM shows
+            // up in it repeated, and the repeating unit is its size.
+            by_mirror = true;
+            size = kBankSpace;
+            c.out.say(QStringLiteral("The footer's ROM size code is unknown: reading the whole bank space to find the "
+                                     "size by mirroring."));
+        }
+    }
+    CartProfile profile;
+    profile.rom_size = size;
+    const Refusal refusal = check_rom_profile(profile);
+    if (refusal.refused())
+        return refuse(c, refusal);
+
+    c.out.set(QStringLiteral("file"), path);
+    c.out.say(gui_text("Reading data from ROM to file:") + QLatin1Char(' ') + path);
+    DumpDigest digest;
+    TransferRecord record;
+    record.digest = by_mirror ? nullptr : &digest;
+    const ReadPass pass = read_rom_into(c, path, size, &record, QStringLiteral("dump"));
+    if (pass.code != kResultSuccess) {
+        QStringList lines;
+        finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, known_dump_dirs(c.args), &lines);
+        c.out.say(lines);
+        return pass_failure(c, pass, path);
+    }
+    if (by_mirror) {
+        const qint64 unit = cut_to_mirror_unit(path);
+        if (unit < 0 || !digest_from_file(path, digest))
+            return c.out.fail(kExitFile, QStringLiteral("cannot read %1 back to find the ROM size").arg(path),
+                              QStringLiteral("check the file and the folder's free space"));
+        size = int32_t(unit);
+        c.out.say(QStringLiteral("ROM size found by mirroring: %1 bytes.").arg(unit));
+    }
+    c.out.set(QStringLiteral("rom_size"), int(size));
+    if (c.args.twice) {
+        const int twice = compare_second_read(c, path, size);
+        if (twice != kExitOk)
+            return twice;
+    }
+    QStringList lines;
+    const int code =
+        finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, known_dump_dirs(c.args), &lines);
+    c.out.say(lines);
+    put_timing(c.out, pass.elapsed_ms, size);
+    c.out.set(QStringLiteral("retries"), record.retries);
+    QString error;
+    put_facts(c.out, file_report(path, DumpKind::Rom, known_dump_dirs(c.args), &error));
+    if (code != kResultSuccess)
+        return c.out.fail_result(code);
+    return kExitOk;
+}
+
+int run_check(CliContext &c)
+{
+    QString error;
+    const DumpReport report = file_report(c.args.file, DumpKind::Rom, known_dump_dirs(c.args), &error);
+    if (report.facts.size < 0)
+        return c.out.fail(kExitFile, QStringLiteral("cannot read %1 (%2)").arg(c.args.file, error),
+                          QStringLiteral("check the path and the file's permissions"));
+    c.out.set(QStringLiteral("file"), c.args.file);
+    put_facts(c.out, report);
+    c.out.say(dump_report_lines(report));
+    if (checksum_condemns(report))
+        return c.out.fail(kExitVerify,
+                          QStringLiteral("the footer checksum of %1 does not match (stored 0x%2, computed 0x%3) and no "
+                                         "known-dump list vouches for it")
+                              .arg(c.args.file)
+                              .arg(report.facts.checksum_stored, 4, 16, QLatin1Char('0'))
+                              .arg(report.facts.checksum_computed, 4, 16, QLatin1Char('0')),
+                          QStringLiteral("dump the cartridge again after cleaning its contacts"));
+    return kExitOk;
+}

@@ -1,0 +1,40 @@
+#include "interrupt.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// Both are touched by the handler, so both must be lock-free.
+std::atomic<bool> g_cancel{false};
+std::atomic<bool> g_erasing{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the SIGINT handler needs a lock-free flag");
+
+extern "C" void on_sigint(int)
+{
+    if (g_erasing.load(std::memory_order_relaxed)) {
+        static const char text[] = "\nA chip erase cannot be cancelled; waiting for it to end.\n";
+        // write() is async-signal-safe; nothing can be done about a failed one here.
+        const ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
+        (void)ignored;
+        return;
+    }
+    g_cancel.store(true, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void install_interrupt_handler()
+{
+    struct sigaction action = {};
+    action.sa_handler = on_sigint;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+const std::atomic<bool> *interrupt_flag() { return &g_cancel; }
+
+bool interrupted() { return g_cancel.load(std::memory_order_relaxed); }
+
+void set_erase_running(bool running) { g_erasing.store(running, std::memory_order_relaxed); }

@@ -1,0 +1,448 @@
+// quorin-demo-cli run as a process against its emulated adapter: each subcommand's
+// success path and exit code, usage errors, a missing adapter, a mismatching check,
+// --json read back, the cartridge kept between runs, and Ctrl-C during a real-time dump.
+#include <QCryptographicHash>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+struct Run {
+    int exit = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The footer checksum as the console defines it: the 16-bit sum of every byte but the last two.
+void seal_checksum(QByteArray &image, bool correct)
+{
+    quint16 sum = 0;
+    for (int i = 0; i < image.size() - 2; ++i)
+        sum = quint16(sum + quint8(image[i]));
+    if (!correct)
+        sum = quint16(sum + 0x1234);
+    image[image.size() - 2] = char(sum & 0xFF);
+    image[image.size() - 1] = char(sum >> 8);
+}
+
+// A ROM image of `size` bytes with a footer (publisher 1, colour, ROM code `rom_code`) and
+// a deterministic pseudo-random body.
+QByteArray make_image(int size, bool correct_checksum, char rom_code = 0x03)
+{
+    QByteArray image(size, '\0');
+    quint32 x = 0x2545F491u;
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        image[i] = char(x);
+    }
+    const int f = size - 16;
+    const char footer[14] = {char(0xEA), 0, 0, 0, char(0x80), 0x01, 0x01, 0x51, 0x00, 0x03, 0x02, 0x04, 0x00, 0x00};
+    for (int i = 0; i < 14; ++i)
+        image[f + i] = footer[i];
+    image[f + 10] = rom_code;
+    seal_checksum(image, correct_checksum);
+    return image;
+}
+
+// CRC-32 (IEEE, reflected), bit by bit: an oracle independent of the program's zlib.
+quint32 crc32_of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    QString at(const QString &name) const { return dir.filePath(name); }
+
+    // The environment of every run: data folders inside the test's folder, the line on the
+    // virtual clock unless `real_time`, plus `extra` ("NAME=value").
+    QProcessEnvironment env(const QStringList &extra, bool real_time) const
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("XDG_DATA_HOME"), at(QStringLiteral("data")));
+        e.remove(QStringLiteral("QUORIN_DEMO_STATE"));
+        e.remove(QStringLiteral("QUORIN_DEMO_TEST_NO_ADAPTER"));
+        e.remove(QStringLiteral("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES"));
+        if (real_time)
+            e.remove(QStringLiteral("QUORIN_DEMO_INSTANT"));
+        else
+            e.insert(QStringLiteral("QUORIN_DEMO_INSTANT"), QStringLiteral("1"));
+        for (const QString &kv : extra) {
+            const int eq = kv.indexOf(QLatin1Char('='));
+            e.insert(kv.left(eq), kv.mid(eq + 1));
+        }
+        return e;
+    }
+
+    void start(QProcess &p, const QStringList &args, const QStringList &extra, bool real_time) const
+    {
+        p.setProcessEnvironment(env(extra, real_time));
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(QUORIN_DEMO_CLI), args);
+    }
+
+    Run run(const QStringList &args, const QStringList &extra = QStringList()) const
+    {
+        QProcess p;
+        start(p, args, extra, false);
+        p.closeWriteChannel(); // stdin is not a terminal and is at its end
+        Run r;
+        if (!p.waitForFinished(60000))
+            p.kill();
+        r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    QJsonObject run_json(const QStringList &args, int expected_exit, const QStringList &extra = QStringList()) const
+    {
+        const Run r = run(QStringList(args) << QStringLiteral("--json"), extra);
+        [&] { QCOMPARE(r.exit, expected_exit); }();
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+        [&] { QCOMPARE(error.error, QJsonParseError::NoError); }();
+        [&] { QVERIFY2(doc.isObject(), r.out.constData()); }();
+        return doc.object();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY(write_file(at(QStringLiteral("good.ws")), make_image(0x100000, true)));
+        QVERIFY(write_file(at(QStringLiteral("bad.ws")), make_image(0x100000, false)));
+        QByteArray save(0x8000, '\0');
+        for (int i = 0; i < save.size(); ++i)
+            save[i] = char(i * 7 + 3);
+        QVERIFY(write_file(at(QStringLiteral("mine.sav")), save));
+    }
+
+    void success_paths_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("says");   // on stdout
+        QTest::addColumn<QString>("output"); // a file the command makes, or empty
+        QTest::addColumn<qint64>("output_size");
+        const auto row = [](const char *name, const QStringList &args, const char *says, const char *output,
+                            qint64 size) {
+            QTest::newRow(name) << args << QString::fromUtf8(says) << QString::fromLatin1(output) << size;
+        };
+        row("info", {"info"}, "Device firmware version: 01.23", "", 0);
+        row("list", {"list"}, "serial QR0A1B2C", "", 0);
+        row("dump auto size", {"dump", "auto.wsc"}, "Checksum: stored", "auto.wsc", 0x80000);
+        row("dump named size", {"dump", "named.wsc", "--size", "16M"}, "Size: 2097152", "named.wsc", 0x200000);
+        row("dump twice", {"dump", "twice.wsc", "--twice"}, "Second read: identical", "twice.wsc", 0x80000);
+        row("dump adds the suffix", {"dump", "plain"}, "plain.ws", "plain.ws", 0x80000);
+        row("save read", {"save", "read", "read.sav"}, "Size: 32768", "read.sav", 0x8000);
+        row("save write", {"save", "write", "mine.sav"}, "Verified", "", 0);
+        row("save write without backup", {"save", "write", "mine.sav", "--no-backup"}, "Verified", "", 0);
+        row("erase", {"erase", "--yes"}, "Erase flash OK", "", 0);
+        row("program with erase", {"program", "good.ws", "--erase"}, "Verified", "", 0);
+        row("program without verify", {"program", "good.ws", "--erase", "--no-verify"}, "Write flash from file", "", 0);
+        row("check", {"check", "good.ws"}, "OK", "", 0);
+        row("version", {"--version"}, "quorin-demo-cli 3.2", "", 0);
+        row("help", {"--help"}, "Exit codes", "", 0);
+    }
+
+    void success_paths()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, says);
+        QFETCH(QString, output);
+        QFETCH(qint64, output_size);
+        if (!output.isEmpty())
+            QFile::remove(at(output));
+        const Run r = run(args);
+        QVERIFY2(r.exit == 0, r.err.constData());
+        QVERIFY2(r.out.contains(says.toUtf8()), r.out.constData());
+        if (!output.isEmpty())
+            QCOMPARE(QFileInfo(at(output)).size(), output_size);
+    }
+
+    void save_write_keeps_a_backup()
+    {
+        QVERIFY(run({"save", "write", "mine.sav"}).exit == 0);
+        const QDir backups(at(QStringLiteral("data/Calvetra/Drussel/save-backups")));
+        const QStringList found = backups.entryList(QDir::Files);
+        QVERIFY2(!found.isEmpty(), qPrintable(backups.path()));
+        QCOMPARE(QFileInfo(backups.filePath(found.first())).size(), qint64(0x8000));
+    }
+
+    void usage_errors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("unknown option") << QStringList{"info", "--bogus"};
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"flash"};
+        QTest::newRow("missing file") << QStringList{"dump"};
+        QTest::newRow("extra argument") << QStringList{"info", "extra"};
+        QTest::newRow("option of another command") << QStringList{"info", "--twice"};
+        QTest::newRow("unknown dump size") << QStringList{"dump", "x.ws", "--size", "3M"};
+        QTest::newRow("unknown save type") << QStringList{"save", "read", "x.sav", "--type", "flash"};
+        QTest::newRow("erase without a terminal or --yes") << QStringList{"erase"};
+        QTest::newRow("program onto a cartridge that is not blank") << QStringList{"program", "good.ws"};
+    }
+
+    void usage_errors()
+    {
+        QFETCH(QStringList, args);
+        const Run r = run(args);
+        QCOMPARE(r.exit, 1);
+        // One line on stderr, naming the program.
+        QVERIFY2(r.err.startsWith("quorin-demo-cli: "), r.err.constData());
+        QCOMPARE(r.err.count('\n'), 1);
+    }
+
+    void erase_refused_without_terminal_leaves_the_cartridge()
+    {
+        const QString state = at(QStringLiteral("erase-refused.state"));
+        QVERIFY(run({"dump", "before.ws", "--force"}, {"QUORIN_DEMO_STATE=" + state}).exit == 0);
+        QCOMPARE(run({"erase"}, {"QUORIN_DEMO_STATE=" + state}).exit, 1);
+        QVERIFY(run({"dump", "after.ws", "--force"}, {"QUORIN_DEMO_STATE=" + state}).exit == 0);
+        QCOMPARE(read_file(at(QStringLiteral("after.ws"))), read_file(at(QStringLiteral("before.ws"))));
+    }
+
+    void missing_adapter_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("info") << QStringList{"info"};
+        QTest::newRow("list") << QStringList{"list"};
+        QTest::newRow("dump") << QStringList{"dump", "none.ws", "--size", "4M"};
+        QTest::newRow("save read") << QStringList{"save", "read", "none.sav"};
+        QTest::newRow("erase") << QStringList{"erase", "--yes"};
+        QTest::newRow("program") << QStringList{"program", "good.ws"};
+    }
+
+    void missing_adapter()
+    {
+        QFETCH(QStringList, args);
+        const Run r = run(args, {QStringLiteral("QUORIN_DEMO_TEST_NO_ADAPTER=1")});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("no adapter found"), r.err.constData());
+        QVERIFY(!QFile::exists(at(QStringLiteral("none.ws"))));
+    }
+
+    void adapter_lost_mid_transfer_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("after_bytes"); // the adapter is gone once it has sent this many
+        QTest::newRow("dump") << QStringList{"dump", "lost.ws", "--size", "8M", "--force"} << "70000";
+        QTest::newRow("save read") << QStringList{"save", "read", "lost.sav", "--force"} << "20000";
+        QTest::newRow("program") << QStringList{"program", "good.ws", "--erase"} << "70000";
+    }
+
+    void adapter_lost_mid_transfer()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, after_bytes);
+        const Run r = run(args, {QStringLiteral("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES=") + after_bytes});
+        QCOMPARE(r.exit, 3);
+        QVERIFY2(r.err.contains("quorin-demo-cli: ") && r.err.contains("cable"), r.err.constData());
+    }
+
+    void check_finds_a_checksum_mismatch()
+    {
+        const Run r = run({"check", "bad.ws"});
+        QCOMPARE(r.exit, 5);
+        QVERIFY2(r.err.contains("does not match"), r.err.constData());
+        const QJsonObject o = run_json({"check", "bad.ws"}, 5);
+        QCOMPARE(o.value("exit_code").toInt(), 5);
+        QCOMPARE(o.value("checksum").toObject().value("ok").toBool(), false);
+    }
+
+    void check_trusts_a_list_given_with_dat()
+    {
+        // The list vouches for the image whose checksum is off: check then passes and names it.
+        const QByteArray bad = read_file(at(QStringLiteral("bad.ws")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("lists")));
+        const QByteArray crc = QByteArray::number(qulonglong(crc32_of(bad)), 16).rightJustified(8, '0');
+        const QByteArray dat = "<?xml version='1.0'?>\n<!DOCTYPE datafile>\n<datafile>\n"
+                               "  <header><name>Test list</name></header>\n"
+                               "  <game name='Odd Checksum (Japan)'>\n"
+                               "    <rom name='Odd Checksum (Japan).ws' size='"
+                               + QByteArray::number(bad.size()) + "' crc='" + crc + "' md5='"
+                               + QCryptographicHash::hash(bad, QCryptographicHash::Md5).toHex() + "'/>\n"
+                               "  </game>\n</datafile>\n";
+        QVERIFY(write_file(at(QStringLiteral("lists/test.dat")), dat));
+        const QJsonObject o = run_json({"check", "bad.ws", "--dat", at(QStringLiteral("lists"))}, 0);
+        QCOMPARE(o.value("known_dump").toObject().value("game").toString(), QStringLiteral("Odd Checksum (Japan)"));
+        QCOMPARE(o.value("checksum").toObject().value("ok").toBool(), false);
+    }
+
+    void check_of_a_missing_file_is_a_file_error() { QCOMPARE(run({"check", "absent.ws"}).exit, 4); }
+
+    void dump_does_not_replace_a_file_unasked()
+    {
+        const QString path = at(QStringLiteral("keep.ws"));
+        QVERIFY(write_file(path, "precious"));
+        const Run r = run({"dump", "keep.ws"});
+        QCOMPARE(r.exit, 4);
+        QVERIFY2(r.err.contains("--force"), r.err.constData());
+        QCOMPARE(read_file(path), QByteArray("precious"));
+        QCOMPARE(run({"dump", "keep.ws", "--force"}).exit, 0);
+        QCOMPARE(QFileInfo(path).size(), qint64(0x80000));
+    }
+
+    void json_carries_the_hashes_of_the_file()
+    {
+        QFile::remove(at(QStringLiteral("j.ws")));
+        const QJsonObject o = run_json({"dump", "j.ws"}, 0);
+        const QByteArray bytes = read_file(at(QStringLiteral("j.ws")));
+        QCOMPARE(o.value("command").toString(), QStringLiteral("dump"));
+        QCOMPARE(o.value("exit_code").toInt(), 0);
+        QCOMPARE(o.value("size").toDouble(), double(bytes.size()));
+        QCOMPARE(o.value("sha256").toString().toLatin1(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(o.value("md5").toString().toLatin1(), QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        QVERIFY(o.value("checksum").toObject().value("ok").toBool());
+        QVERIFY(o.value("report").toArray().size() > 0);
+
+        const QJsonObject info = run_json({"info"}, 0);
+        QCOMPARE(info.value("firmware").toString(), QStringLiteral("01.23"));
+        QCOMPARE(info.value("cartridge").toObject().value("rom_size").toInt(), 0x80000);
+
+        const QJsonObject failed = run_json({"info"}, 2, {QStringLiteral("QUORIN_DEMO_TEST_NO_ADAPTER=1")});
+        QVERIFY(failed.value("error").toString().contains(QStringLiteral("no adapter found")));
+    }
+
+    void report_file_holds_the_report()
+    {
+        QFile::remove(at(QStringLiteral("r.ws")));
+        QCOMPARE(run({"dump", "r.ws", "--report", "r.txt", "--quiet"}).exit, 0);
+        const QByteArray report = read_file(at(QStringLiteral("r.txt")));
+        QVERIFY2(report.contains("SHA-256: "), report.constData());
+    }
+
+    void quiet_prints_nothing()
+    {
+        QFile::remove(at(QStringLiteral("q.ws")));
+        const Run r = run({"dump", "q.ws", "--quiet"});
+        QCOMPARE(r.exit, 0);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.err.isEmpty());
+    }
+
+    void blank_cartridge_is_not_dumped_by_guess()
+    {
+        const QString state = at(QStringLiteral("blank.state"));
+        QFile::remove(state);
+        const QStringList e{"QUORIN_DEMO_STATE=" + state};
+        QCOMPARE(run({"erase", "--yes"}, e).exit, 0);
+        QFile::remove(at(QStringLiteral("blank.ws")));
+        const Run r = run({"dump", "blank.ws"}, e);
+        QCOMPARE(r.exit, 1);
+        QVERIFY2(r.err.contains("--size"), r.err.constData());
+        QVERIFY(!QFile::exists(at(QStringLiteral("blank.ws"))));
+        QCOMPARE(run({"dump", "blank.ws", "--size", "4M"}, e).exit, 0);
+        QCOMPARE(read_file(at(QStringLiteral("blank.ws"))), QByteArray(0x80000, char(0xFF)));
+    }
+
+    void programmed_image_is_dumped_in_the_next_run()
+    {
+        const QString state = at(QStringLiteral("cart.state"));
+        QFile::remove(state);
+        const QStringList e{"QUORIN_DEMO_STATE=" + state};
+        QCOMPARE(run({"program", "good.ws", "--erase"}, e).exit, 0);
+        QVERIFY(QFile::exists(state));
+        QFile::remove(at(QStringLiteral("back.ws")));
+        const Run r = run({"dump", "back.ws", "--size", "8M"}, e);
+        QVERIFY2(r.exit == 0, r.err.constData());
+        QCOMPARE(read_file(at(QStringLiteral("back.ws"))), read_file(at(QStringLiteral("good.ws"))));
+        // Without the state file the next run starts from the demo cartridge again.
+        QFile::remove(at(QStringLiteral("demo.ws")));
+        QCOMPARE(run({"dump", "demo.ws", "--size", "8M"}).exit, 0);
+        QVERIFY(read_file(at(QStringLiteral("demo.ws"))) != read_file(at(QStringLiteral("good.ws"))));
+    }
+
+    void unknown_rom_code_is_sized_by_mirroring()
+    {
+        // A whole-chip image (4 MiB) whose footer names no size: the bank space repeats it.
+        const QByteArray image = make_image(0x400000, true, 0x0E);
+        QVERIFY(write_file(at(QStringLiteral("odd.ws")), image));
+        const QString state = at(QStringLiteral("odd.state"));
+        QFile::remove(state);
+        const QStringList e{"QUORIN_DEMO_STATE=" + state};
+        QCOMPARE(run({"program", "odd.ws", "--erase"}, e).exit, 0);
+        QFile::remove(at(QStringLiteral("odd-back.ws")));
+        const Run r = run({"dump", "odd-back.ws"}, e);
+        QVERIFY2(r.exit == 0, r.err.constData());
+        QVERIFY2(r.out.contains("mirroring"), r.out.constData());
+        QCOMPARE(read_file(at(QStringLiteral("odd-back.ws"))), image);
+    }
+
+    void damaged_state_file_is_said_and_kept()
+    {
+        const QString state = at(QStringLiteral("damaged.state"));
+        QByteArray damaged = "QRNDEMO\n";
+        damaged.append(64, 'x');
+        QVERIFY(write_file(state, damaged));
+        const Run r = run({"info"}, {"QUORIN_DEMO_STATE=" + state});
+        QCOMPARE(r.exit, 4);
+        QVERIFY2(r.err.contains("damaged"), r.err.constData());
+        QCOMPARE(read_file(state), damaged);
+    }
+
+    void interrupted_dump_stops_at_a_bank()
+    {
+        // Real time: 4 MiB take about 45 s, so the dump is surely running when Ctrl-C comes.
+        QFile::remove(at(QStringLiteral("cut.ws")));
+        QProcess p;
+        p.setReadChannel(QProcess::StandardError);
+        start(p, {"dump", "cut.ws", "--size", "32M"}, {}, true);
+        QVERIFY(p.waitForStarted());
+        QByteArray err;
+        while (!err.contains("dump: ") && p.state() == QProcess::Running) {
+            if (!p.waitForReadyRead(30000))
+                break;
+            err += p.readAllStandardError();
+        }
+        QVERIFY2(err.contains("dump: "), err.constData());
+        QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 130);
+        const qint64 size = QFileInfo(at(QStringLiteral("cut.ws"))).size();
+        QVERIFY(size > 0);
+        QVERIFY(size < 0x400000);
+        QCOMPARE(size % 0x10000, qint64(0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
