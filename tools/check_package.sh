@@ -28,7 +28,7 @@ expect /usr/bin/quorin /usr/bin/quorin-demo \
   /usr/share/doc/quorin/copyright /usr/share/doc/quorin/changelog.Debian.gz
 # The command-line program, once its sources are in the tree, comes with its man page.
 if [ -f app/cli/CMakeLists.txt ]; then
-  expect /usr/bin/quorin-cli /usr/share/man/man1/quorin-cli.1.gz
+  expect /usr/bin/quorin-cli /usr/share/man/man1/quorin-cli.1.gz /usr/bin/quorin-demo-cli /usr/share/man/man1/quorin-demo-cli.1.gz
 fi
 if grep -q '^/usr/local' "$list"; then
   echo "files under /usr/local:"; grep '^/usr/local' "$list"; fail=1
