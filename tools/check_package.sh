@@ -26,10 +26,9 @@ expect /usr/bin/quorin /usr/bin/quorin-demo \
   /usr/share/quorin/translations/quorin_chs.qm \
   /usr/share/man/man1/quorin.1.gz /usr/share/man/man1/quorin-demo.1.gz \
   /usr/share/doc/quorin/copyright /usr/share/doc/quorin/changelog.Debian.gz
-# The command-line program, once its sources are in the tree, comes with its man page.
-if [ -f app/cli/CMakeLists.txt ]; then
-  expect /usr/bin/quorin-cli /usr/share/man/man1/quorin-cli.1.gz /usr/bin/quorin-demo-cli /usr/share/man/man1/quorin-demo-cli.1.gz
-fi
+# The command-line programs with their man pages.
+expect /usr/bin/quorin-cli /usr/share/man/man1/quorin-cli.1.gz /usr/bin/quorin-demo-cli \
+  /usr/share/man/man1/quorin-demo-cli.1.gz
 if grep -q '^/usr/local' "$list"; then
   echo "files under /usr/local:"; grep '^/usr/local' "$list"; fail=1
 fi
