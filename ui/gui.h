@@ -6,12 +6,15 @@
 #include <QMap>
 #include <QWidget>
 
+#include <cstdio>
+
 #include <functional>
 
 #include "progress_text.h"
 
 class AbstractPort;
 struct FlashProbe;
+struct Refusal;
 struct FlashModel;
 class Console;
 class Settings;
@@ -95,6 +98,11 @@ private:
     // After a suffix was added to the name the dialog returned: true when the name is
     // free or the user agrees to replace the file.
     bool may_replace(const QString &path);
+    // Prints a refusal of an operation (its message, then its hint); true when there is one.
+    bool print_refusal(const Refusal &refusal);
+    // Opens file_path for writing into `file` once the user agrees to replace what the added
+    // suffix names; false (port closed) when they do not. A failed open is left to the worker.
+    bool open_output_file(bool suffix_added, AbstractPort *port, FILE *&file);
 
     Settings *settings;
     Console *console;

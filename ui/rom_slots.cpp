@@ -16,12 +16,8 @@
 
 void Gui::read_flash()
 {
-    const Refusal refusal = check_rom_profile(settings->profile());
-    if (refusal.refused()) {
-        console->print_line(tr(refusal.message));
-        console->print_line(tr(refusal.hint));
+    if (print_refusal(check_rom_profile(settings->profile())))
         return;
-    }
 
     file_path = QFileDialog::getSaveFileName(this, tr("Save ROM to..."), last_dir,
                                              tr("WSC Rom Dumps (*.wsc);;WS Rom Dumps (*.ws)"));
@@ -35,17 +31,8 @@ void Gui::read_flash()
 
     bool suffix_added = false;
     file_path = with_dump_suffix(file_path, &suffix_added);
-    if (suffix_added) {
-        // The dialog asked about the name without the suffix; this one is new to the user.
-        if (!may_replace(file_path)) {
-            worker->port->close();
-            return;
-        }
-    }
-    // A null stream is handed over as is: the worker reports it as -2.
-    worker->file = std::fopen(QFile::encodeName(file_path).constData(), "wb");
-    if (!worker->file)
-        pending_causes[kResultFileOpen] = file_open_cause();
+    if (!open_output_file(suffix_added, worker->port, worker->file))
+        return;
     worker->profile = settings->profile();
     worker->dat_dirs = QStringList{KnownDumps::default_dir()};
 

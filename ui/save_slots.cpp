@@ -17,24 +17,10 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Prints a refusal (the message, then its hint); true when there is one.
-bool refused(const Refusal &r, Console *console)
-{
-    if (!r.refused())
-        return false;
-    console->print_line(Gui::tr(r.message));
-    if (r.hint)
-        console->print_line(Gui::tr(r.hint));
-    return true;
-}
-
-} // namespace
 
 void Gui::read_ram()
 {
-    if (refused(check_save_profile(settings->profile()), console))
+    if (print_refusal(check_save_profile(settings->profile())))
         return;
 
     file_path = QFileDialog::getSaveFileName(this, tr("Write to file..."), last_dir, tr("WSx Save (*.sav)"));
@@ -48,16 +34,8 @@ void Gui::read_ram()
 
     bool suffix_added = false;
     file_path = with_save_suffix(file_path, &suffix_added);
-    if (suffix_added) {
-        // The dialog asked about the name without the suffix; this one is new to the user.
-        if (!may_replace(file_path)) {
-            worker->port->close();
-            return;
-        }
-    }
-    worker->file = std::fopen(QFile::encodeName(file_path).constData(), "wb");
-    if (!worker->file)
-        pending_causes[kResultFileOpen] = file_open_cause();
+    if (!open_output_file(suffix_added, worker->port, worker->file))
+        return;
     worker->profile = settings->profile();
 
     setEnabledButtons(false);
@@ -67,7 +45,7 @@ void Gui::read_ram()
 
 void Gui::write_ram()
 {
-    if (refused(check_save_profile(settings->profile()), console))
+    if (print_refusal(check_save_profile(settings->profile())))
         return;
 
     file_path = QFileDialog::getOpenFileName(this, tr("Read Save from..."), last_dir,

@@ -4,10 +4,12 @@
 #include "abstract_port.h"
 #include "console.h"
 #include "flash_probe.h"
+#include "operation_checks.h"
 #include "result_codes.h"
 #include "usb_port.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
@@ -49,6 +51,30 @@ bool Gui::probe_reached_adapter(FlashProbe &probe)
     // Nothing answered: no claim about the cartridge can be made.
     print_error(probe.result);
     return false;
+}
+
+bool Gui::print_refusal(const Refusal &refusal)
+{
+    if (!refusal.refused())
+        return false;
+    console->print_line(tr(refusal.message));
+    if (refusal.hint)
+        console->print_line(tr(refusal.hint));
+    return true;
+}
+
+bool Gui::open_output_file(bool suffix_added, AbstractPort *port, FILE *&file)
+{
+    // The dialog asked about the name without the suffix; this one is new to the user.
+    if (suffix_added && !may_replace(file_path)) {
+        port->close();
+        return false;
+    }
+    // A null stream is handed over as is: the worker reports it as -2.
+    file = std::fopen(QFile::encodeName(file_path).constData(), "wb");
+    if (!file)
+        pending_causes[kResultFileOpen] = file_open_cause();
+    return true;
 }
 
 bool Gui::may_replace(const QString &path)
