@@ -548,11 +548,15 @@ FT_STATUS drain(Handle &d)
 // The receive queue up to the first missing byte. With nothing there it waits up to one
 // latency period for the chip (an idle chip answers once per period), so a caller
 // polling it does not spin; a gap at the head of the queue is reported and cleared.
-FT_STATUS queue_status(Handle &d, uint32_t *rx)
+// `wait_ms`: how long an empty queue waits for the chip's next latency flush. Polling
+// loops (FT_GetQueueStatus) wait so that they do not spin; a one-off look at the queue
+// (FT_GetStatus, e.g. "are stray bytes waiting before this command?") must not cost a
+// latency period per call, so it only collects what has already arrived.
+FT_STATUS queue_status(Handle &d, uint32_t *rx, int wait_ms)
 {
     FT_STATUS status = FT_OK;
     if (d.buffered() == 0 && !d.at_hole())
-        status = pump(d, int(d.latency_ms) + 1);
+        status = pump(d, wait_ms);
     if (status == FT_OK)
         status = drain(d);
     if (d.dead)
@@ -897,7 +901,7 @@ FT_STATUS FT_GetQueueStatus(FT_HANDLE h, uint32_t *rxQueue)
     return with_handle(h, [&](Handle &d) -> FT_STATUS {
         if (!rxQueue)
             return FT_INVALID_PARAMETER;
-        return queue_status(d, rxQueue);
+        return queue_status(d, rxQueue, int(d.latency_ms) + 1);
     });
 }
 
@@ -913,7 +917,7 @@ FT_STATUS FT_GetStatus(FT_HANDLE h, uint32_t *rxQueue, uint32_t *txQueue, uint32
         if (!rxQueue || !txQueue || !events)
             return FT_INVALID_PARAMETER;
         // The transmit side is handed to the chip synchronously by FT_Write: nothing waits here.
-        return queue_status(d, rxQueue);
+        return queue_status(d, rxQueue, 0);
     });
 }
 

@@ -2,6 +2,7 @@
 // against an FT232R emulated at the USB level (fake_libusb.cpp) in front of the
 // emulated adapter. Everything runs on the adapter's virtual clock.
 #include "fake_libusb.h"
+#include "guarded_link.h"
 
 #include "cart_header.h"
 #include "cart_profile.h"
@@ -26,7 +27,7 @@
 #include <random>
 #include <vector>
 
-Q_DECLARE_METATYPE(std::vector<fakeusb::DeviceSpec>)
+Q_DECLARE_METATYPE(std::vector<fakeusb::DeviceSetup>)
 
 namespace {
 
@@ -413,9 +414,9 @@ bool request_rom(FT_HANDLE h, uint32_t address, uint32_t length)
     return FT_Write(h, f.bytes, kFrameSize, &written) == FT_OK && written == kFrameSize;
 }
 
-fakeusb::DeviceSpec chip(uint16_t product, uint8_t address, const char *serial, bool adapter)
+fakeusb::DeviceSetup chip(uint16_t product, uint8_t address, const char *serial, bool adapter)
 {
-    fakeusb::DeviceSpec d;
+    fakeusb::DeviceSetup d;
     d.product = product;
     d.bcd_device = product == 0x6001 ? 0x0600 : 0x0700;
     d.address = address;
@@ -633,6 +634,17 @@ void TstLibftdiUsb::acks_cost_no_idle_period()
     const int64_t line_minimum = 140 * 10 + 128 * 10 + 10 + 2000;
     QVERIFY2(per_block >= line_minimum && per_block <= line_minimum * 102 / 100,
              qPrintable(QString::number(per_block)));
+
+    // The same through the transfers' guarded link, whose look for stray bytes before
+    // every command must not cost a latency period of its own.
+    GuardedLink link(&port);
+    const int64_t guarded_start = sim::adapter().now_us();
+    for (int i = 0; i < 16; ++i)
+        QVERIFY(link.write(kCmdProgramBlock, uint32_t(0x800 + i * 128), data.data() + i * 128, 128));
+    const int64_t guarded_per_block = (sim::adapter().now_us() - guarded_start) / 16;
+    QVERIFY2(guarded_per_block >= line_minimum && guarded_per_block <= line_minimum * 102 / 100,
+             qPrintable(QString::number(guarded_per_block)));
+    QCOMPARE(link.retries(), 0);
     QVERIFY(port.close());
 }
 
@@ -669,22 +681,22 @@ void TstLibftdiUsb::fault_table()
 
 void TstLibftdiUsb::device_choice_data()
 {
-    QTest::addColumn<std::vector<fakeusb::DeviceSpec>>("bus");
+    QTest::addColumn<std::vector<fakeusb::DeviceSetup>>("bus");
     QTest::addColumn<int>("adapter_index");
     QTest::addColumn<QByteArray>("key_serial");  // empty: no key may be taken as derived
 
-    fakeusb::DeviceSpec busy = chip(0x6001, 3, "QZ000002", false);
+    fakeusb::DeviceSetup busy = chip(0x6001, 3, "QZ000002", false);
     busy.permitted = false;
     QTest::newRow("FT2232 first on the bus")
-        << std::vector<fakeusb::DeviceSpec>{chip(0x6010, 2, "FT2232AB", false), chip(0x6001, 7, kSerial, true)}
+        << std::vector<fakeusb::DeviceSetup>{chip(0x6010, 2, "FT2232AB", false), chip(0x6001, 7, kSerial, true)}
         << 1 << QByteArray(kSerial);
     QTest::newRow("another FT232R that we may not open, after ours")
-        << std::vector<fakeusb::DeviceSpec>{chip(0x6001, 7, kSerial, true), busy} << 0 << QByteArray(kSerial);
+        << std::vector<fakeusb::DeviceSetup>{chip(0x6001, 7, kSerial, true), busy} << 0 << QByteArray(kSerial);
     QTest::newRow("second FT232R after ours")
-        << std::vector<fakeusb::DeviceSpec>{chip(0x6001, 7, kSerial, true), chip(0x6001, 9, "QZ000002", false)}
+        << std::vector<fakeusb::DeviceSetup>{chip(0x6001, 7, kSerial, true), chip(0x6001, 9, "QZ000002", false)}
         << 0 << QByteArray(kSerial);
     QTest::newRow("adapter without a serial")
-        << std::vector<fakeusb::DeviceSpec>{chip(0x6010, 2, "FT2232AB", false), chip(0x6001, 7, "", true)}
+        << std::vector<fakeusb::DeviceSetup>{chip(0x6010, 2, "FT2232AB", false), chip(0x6001, 7, "", true)}
         << 1 << QByteArray();
 }
 
@@ -692,7 +704,7 @@ void TstLibftdiUsb::device_choice_data()
 // frames reach that device only, and the key comes from that device's own serial.
 void TstLibftdiUsb::device_choice()
 {
-    QFETCH(std::vector<fakeusb::DeviceSpec>, bus);
+    QFETCH(std::vector<fakeusb::DeviceSetup>, bus);
     QFETCH(int, adapter_index);
     QFETCH(QByteArray, key_serial);
     fakeusb::reset(bus);
@@ -702,7 +714,7 @@ void TstLibftdiUsb::device_choice()
     Port port;
     QVERIFY(port.open());
     // The console can say which one it is.
-    const fakeusb::DeviceSpec &mine = bus[std::size_t(adapter_index)];
+    const fakeusb::DeviceSetup &mine = bus[std::size_t(adapter_index)];
     const QString expected = QStringLiteral("%1, serial %2, location %3")
                                  .arg(mine.serial.empty() ? "" : "FT232R USB UART", mine.serial.c_str())
                                  .arg(uint(mine.bus) << 8 | mine.address, 4, 16, QLatin1Char('0'));
@@ -760,9 +772,9 @@ void TstLibftdiUsb::open_failures()
     QFETCH(bool, permitted);
     QFETCH(bool, config_fails);
     QFETCH(uint, status);
-    fakeusb::DeviceSpec d = chip(0x6001, 7, kSerial, true);
+    fakeusb::DeviceSetup d = chip(0x6001, 7, kSerial, true);
     d.permitted = permitted;
-    fakeusb::reset(std::vector<fakeusb::DeviceSpec>{d});
+    fakeusb::reset(std::vector<fakeusb::DeviceSetup>{d});
     fakeusb::state().faults.set_configuration_fails = config_fails;
     FT_HANDLE h = reinterpret_cast<FT_HANDLE>(uintptr_t(0x77));
     QCOMPARE(FT_Open(0, &h), FT_STATUS(status));
@@ -776,9 +788,9 @@ void TstLibftdiUsb::open_failures()
 // ModemManager or a terminal to write into; it comes back when the program lets go.
 void TstLibftdiUsb::kernel_driver_not_rebound_per_operation()
 {
-    fakeusb::DeviceSpec d = chip(0x6001, 7, kSerial, true);
+    fakeusb::DeviceSetup d = chip(0x6001, 7, kSerial, true);
     d.kernel_driver = true;
-    fakeusb::reset(std::vector<fakeusb::DeviceSpec>{d});
+    fakeusb::reset(std::vector<fakeusb::DeviceSetup>{d});
     for (int i = 0; i < 3; ++i) {
         Port port;
         QVERIFY(port.open());
