@@ -99,7 +99,7 @@ struct Pending {
 };
 
 struct Dev {
-    DeviceSpec spec;
+    DeviceSetup setup;
     bool driver_bound = false;
     bool halted = false;          // IN endpoint stalled until libusb_clear_halt
     bool gone_reported = false;   // the first failure after an unplug is an IO error
@@ -159,7 +159,7 @@ int64_t now()
 
 bool present(const Dev &d)
 {
-    if (!d.spec.adapter)
+    if (!d.setup.adapter)
         return true;
     return !sim::adapter().faults().no_adapter && !sim::adapter().unplugged();
 }
@@ -193,7 +193,7 @@ void push_line()
 
 void take_uart_bytes(Dev &d)
 {
-    if (!d.spec.adapter || !present(d))
+    if (!d.setup.adapter || !present(d))
         return;
     uint8_t buf[512];
     std::size_t n;
@@ -218,7 +218,7 @@ void complete(Dev &d, Pending *p, libusb_transfer_status status)
     d.queue.pop_front();
     p->done = true;
     p->status = status;
-    if (status == LIBUSB_TRANSFER_COMPLETED && p->actual == 2 && d.spec.adapter)
+    if (status == LIBUSB_TRANSFER_COMPLETED && p->actual == 2 && d.setup.adapter)
         ++g_state.idle_in;
     if (p->xfer) {
         p->xfer->status = status;
@@ -239,7 +239,7 @@ void send_packet(Dev &d, Pending *p, int k)
     d.fifo_n -= k;
     p->actual += 2 + k;
     p->data += k;
-    if (d.spec.adapter)
+    if (d.setup.adapter)
         g_state.in_bytes += k;
     d.last_packet_us = now();
 }
@@ -247,7 +247,7 @@ void send_packet(Dev &d, Pending *p, int k)
 // The armed IN fault that hits transfer p now, if any: 1 timeout, 2 IO, 3 pipe.
 int fault_due(const Dev &d, const Pending *p, int ordinal)
 {
-    if (!d.spec.adapter || p->data < g_state.faults.in_fault_bytes)
+    if (!d.setup.adapter || p->data < g_state.faults.in_fault_bytes)
         return 0;
     const Faults &f = g_state.faults;
     if (f.in_timeout_at > 0 && ordinal >= f.in_timeout_at)
@@ -422,7 +422,7 @@ int status_code(libusb_transfer_status s)
 
 int next_in_ordinal(const Dev &d)
 {
-    if (!d.spec.adapter)
+    if (!d.setup.adapter)
         return 0;
     ++g_state.bulk_in;
     return ++g_in_ordinal;
@@ -453,7 +453,7 @@ int bulk_out(libusb_device_handle *h, const unsigned char *data, int length, int
     const std::size_t n = std::size_t(std::max(length, 0));
     d.written += int64_t(n);
     *actual = length;
-    if (!d.spec.adapter)
+    if (!d.setup.adapter)
         return 0;
     ++g_state.bulk_out;
     // Left in bit-bang mode or waiting for a CTS the adapter never raises, the chip sends nothing.
@@ -471,7 +471,7 @@ int bulk_out(libusb_device_handle *h, const unsigned char *data, int length, int
 
 int vendor_out(Dev &d, uint8_t request, uint16_t value, uint16_t index)
 {
-    const bool mine = d.spec.adapter;
+    const bool mine = d.setup.adapter;
     switch (request) {
     case kReqReset:
         if (value == kResetSio) {
@@ -532,13 +532,13 @@ State &state()
     return g_state;
 }
 
-void reset(const std::vector<DeviceSpec> &devices)
+void reset(const std::vector<DeviceSetup> &devices)
 {
     g_state = State();
     g_devs.clear();
-    for (const DeviceSpec &s : devices) {
+    for (const DeviceSetup &s : devices) {
         Dev d;
-        d.spec = s;
+        d.setup = s;
         d.driver_bound = s.kernel_driver;
         g_devs.push_back(std::move(d));
     }
@@ -553,19 +553,19 @@ void reset(const std::vector<DeviceSpec> &devices)
 
 void reset(const std::string &serial)
 {
-    DeviceSpec s;
+    DeviceSetup s;
     s.serial = serial;
     s.adapter = true;
-    reset(std::vector<DeviceSpec>{s});
+    reset(std::vector<DeviceSetup>{s});
 }
 
-const std::vector<DeviceSpec> &devices()
+const std::vector<DeviceSetup> &devices()
 {
-    static std::vector<DeviceSpec> specs;
-    specs.clear();
+    static std::vector<DeviceSetup> setups;
+    setups.clear();
     for (const Dev &d : g_devs)
-        specs.push_back(d.spec);
-    return specs;
+        setups.push_back(d.setup);
+    return setups;
 }
 
 bool kernel_driver_bound(int i)
@@ -663,7 +663,7 @@ void libusb_unref_device(libusb_device *)
 
 int libusb_get_device_descriptor(libusb_device *dev, libusb_device_descriptor *desc)
 {
-    const DeviceSpec &s = g_devs[std::size_t(reinterpret_cast<DevRef *>(dev)->index)].spec;
+    const DeviceSetup &s = g_devs[std::size_t(reinterpret_cast<DevRef *>(dev)->index)].setup;
     *desc = libusb_device_descriptor{};
     desc->bLength = LIBUSB_DT_DEVICE_SIZE;
     desc->bDescriptorType = LIBUSB_DT_DEVICE;
@@ -696,12 +696,12 @@ void libusb_free_config_descriptor(libusb_config_descriptor *config)
 
 uint8_t libusb_get_bus_number(libusb_device *dev)
 {
-    return g_devs[std::size_t(reinterpret_cast<DevRef *>(dev)->index)].spec.bus;
+    return g_devs[std::size_t(reinterpret_cast<DevRef *>(dev)->index)].setup.bus;
 }
 
 uint8_t libusb_get_device_address(libusb_device *dev)
 {
-    return g_devs[std::size_t(reinterpret_cast<DevRef *>(dev)->index)].spec.address;
+    return g_devs[std::size_t(reinterpret_cast<DevRef *>(dev)->index)].setup.address;
 }
 
 int libusb_open(libusb_device *dev, libusb_device_handle **handle)
@@ -710,7 +710,7 @@ int libusb_open(libusb_device *dev, libusb_device_handle **handle)
     Dev &d = g_devs[std::size_t(ref->index)];
     if (!present(d))
         return gone(d);
-    if (!d.spec.permitted)
+    if (!d.setup.permitted)
         return LIBUSB_ERROR_ACCESS;
     ++g_state.opens;
     *handle = reinterpret_cast<libusb_device_handle *>(new Handle{ref});
@@ -757,11 +757,11 @@ int libusb_get_string_descriptor_ascii(libusb_device_handle *h, uint8_t desc_ind
     } else if (desc_index == 2) {
         text = "FT232R USB UART";
         for (const ProductName &p : kProductNames) {
-            if (p.product == d.spec.product)
+            if (p.product == d.setup.product)
                 text = p.text;
         }
-    } else if (desc_index == 3 && !d.spec.serial.empty()) {
-        text = d.spec.serial.c_str();
+    } else if (desc_index == 3 && !d.setup.serial.empty()) {
+        text = d.setup.serial.c_str();
     }
     if (!text || length <= 0)
         return desc_index == 0 ? LIBUSB_ERROR_INVALID_PARAM : LIBUSB_ERROR_PIPE;
@@ -867,7 +867,7 @@ int libusb_control_transfer(libusb_device_handle *h, uint8_t request_type, uint8
     if (!present(d))
         return gone(d);
     d.controls.push_back({request_type, request, value, index});
-    if (d.spec.adapter)
+    if (d.setup.adapter)
         g_state.controls.push_back({request_type, request, value, index});
     const uint8_t vendor_out = LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE | LIBUSB_ENDPOINT_OUT;
     if (request_type != vendor_out)

@@ -28,7 +28,7 @@ struct ControlRequest {
 };
 
 // One device on the bus.
-struct DeviceSpec {
+struct DeviceSetup {
     uint16_t vendor = 0x0403;
     uint16_t product = 0x6001;
     uint16_t bcd_device = 0x0600;
@@ -92,8 +92,8 @@ State &state();
 // set to match.
 void reset(const std::string &serial);
 // Several devices, in bus order; at most one with `adapter` set.
-void reset(const std::vector<DeviceSpec> &devices);
-const std::vector<DeviceSpec> &devices();
+void reset(const std::vector<DeviceSetup> &devices);
+const std::vector<DeviceSetup> &devices();
 // The ftdi_sio binding of device i as the kernel sees it now.
 bool kernel_driver_bound(int i);
 // Control requests that reached device i (any device).
