@@ -18,6 +18,7 @@
 #include "d2xx_libftdi_seam.h"
 #include "device_key.h"
 #include "emulated_adapter.h"
+#include "line_minimum.h"
 #include "frame.h"
 #include "port_clock.h"
 #include "result_codes.h"
@@ -35,10 +36,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int64_t kByteUs = 10;  // 1,000,000 baud, 8N1
-constexpr int64_t kUsbPayloadBytes = 62;
-constexpr int64_t kLatencyUs = int64_t(kPortLatencyMs) * 1000;
-constexpr int64_t kProgramUsPerByte = 10;
 constexpr double kBlockTarget = 1.02;  // per-block time within 2 % of the line minimum
 constexpr double kMiB = 1024.0 * 1024.0;
 
@@ -82,43 +79,7 @@ Bytes random_bytes(std::size_t n, uint32_t seed)
     return out;
 }
 
-// Where byte i of a save file of n bytes lives in save memory of n bytes (banks from
-// 63 - n/64K on; the bank number wraps around the memory's size).
-std::size_t save_offset(std::size_t i, std::size_t n)
-{
-    const std::size_t bank = std::size_t(63) - n / kBankSize + i / kBankSize;
-    return (bank * kBankSize + i % kBankSize) % n;
-}
 
-int64_t reply_bytes(const sim::FrameRecord &f)
-{
-    switch (f.command) {
-    case kCmdReadRom:
-    case kCmdReadRam: return int64_t(f.length);
-    case kCmdCartInit:
-    case kCmdWriteRam:
-    case kCmdWriteRegister:
-    case kCmdProgramBlock:
-    case kCmdProgramBlockAlt: return 1;
-    default: return 0;
-    }
-}
-
-// The least time the line allows for these frames, each sent once the previous reply is in.
-int64_t line_minimum_us(const std::vector<sim::FrameRecord> &log)
-{
-    int64_t t = 0;
-    for (const sim::FrameRecord &f : log) {
-        t += int64_t(kFrameSize) * kByteUs;
-        if (f.command == kCmdProgramBlock || f.command == kCmdProgramBlockAlt)
-            t += std::min<int64_t>(f.length, int64_t(kFrameDataSize)) * kProgramUsPerByte;
-        const int64_t n = reply_bytes(f);
-        t += n * kByteUs;
-        if (n % kUsbPayloadBytes != 0)
-            t += kLatencyUs;
-    }
-    return t;
-}
 
 enum class Kind { Program, SaveWrite, Dump };
 
@@ -195,7 +156,7 @@ Result run(const Run &r)
     out.fake_cpu_ms = double(fakeusb::own_cpu_ns() - fake0) * 1e-6;
     const std::vector<sim::FrameRecord> log = sim::adapter().frame_log();
     out.frames = int(log.size());
-    out.minimum_us = line_minimum_us(log);
+    out.minimum_us = bench::line_minimum_us(log);
     port.close();
 
     if (r.kind == Kind::Dump) {
@@ -207,7 +168,7 @@ Result run(const Run &r)
         const Bytes sram = sim::adapter().sram_contents();
         out.exact = sram.size() == data.size();
         for (std::size_t i = 0; out.exact && i < data.size(); ++i)
-            out.exact = sram[save_offset(i, data.size())] == data[i];
+            out.exact = sram[bench::save_offset(i, data.size())] == data[i];
     } else {
         const Bytes flash = sim::adapter().rom_contents();
         out.exact = std::equal(data.begin(), data.end(), flash.end() - std::ptrdiff_t(data.size()));

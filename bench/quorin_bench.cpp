@@ -8,6 +8,7 @@
 // Prints one table (Markdown) on stdout; progress notes go to stderr.
 
 #include "bench_probe.h"
+#include "line_minimum.h"
 
 #include "abstract_port.h"
 #include "cart_profile.h"
@@ -48,13 +49,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr int32_t kKiB = 1024;
 constexpr int32_t kMiB = 1024 * 1024;
 
-// The line model of the emulated adapter, restated so that the minimum is worked out
-// here and not taken from the thing measured; every instant run checks it against the
-// adapter's own clock.
-constexpr int64_t kByteUs = int64_t(10) * 1000000 / int64_t(kPortBaud); // 8N1: ten bit times
-constexpr int64_t kUsbPayloadBytes = 62;
-constexpr int64_t kLatencyUs = int64_t(kPortLatencyMs) * 1000;
-constexpr int64_t kProgramUsPerByte = 10;
 
 // Targets.
 constexpr double kDumpTargetMiBs = 200.0;
@@ -156,13 +150,6 @@ Bytes workload_data(Kind kind, int32_t size)
     return {};
 }
 
-// Where byte i of a save file of n bytes lives in save memory of n bytes (banks from
-// 63 - n/64K on; the bank number wraps around the memory's size).
-std::size_t save_offset(std::size_t i, std::size_t n)
-{
-    const std::size_t bank = std::size_t(63) - n / kBankSize + i / kBankSize;
-    return (bank * kBankSize + i % kBankSize) % n;
-}
 
 bool write_file(const std::string &path, const Bytes &bytes)
 {
@@ -187,41 +174,6 @@ Bytes read_file(const std::string &path)
         out.clear();
     std::fclose(f);
     return out;
-}
-
-// ---- line model -----------------------------------------------------------------
-
-int64_t reply_bytes(const sim::FrameRecord &f)
-{
-    switch (f.command) {
-    case kCmdReadRom:
-    case kCmdReadRam: return int64_t(f.length);
-    case kCmdCartInit:
-    case kCmdWriteRam:
-    case kCmdWriteRegister:
-    case kCmdProgramBlock:
-    case kCmdProgramBlockAlt: return 1;
-    default: return 0;
-    }
-}
-
-// The least time the line allows for these frames sent one after another, each once
-// the previous reply is in: the request on the wire, the firmware's programming time,
-// the reply on the wire, and the latency timer for a reply ending in a partial packet.
-// (The benchmark's chips all take the plain program command.)
-int64_t model_minimum_us(const std::vector<sim::FrameRecord> &log)
-{
-    int64_t t = 0;
-    for (const sim::FrameRecord &f : log) {
-        t += int64_t(kFrameSize) * kByteUs;
-        if (f.command == kCmdProgramBlock)
-            t += std::min<int64_t>(f.length, int64_t(kFrameDataSize)) * kProgramUsPerByte;
-        const int64_t n = reply_bytes(f);
-        t += n * kByteUs;
-        if (n % kUsbPayloadBytes != 0)
-            t += kLatencyUs;
-    }
-    return t;
 }
 
 // ---- one run ----------------------------------------------------------------------
@@ -328,7 +280,7 @@ bool verify(Kind kind, int32_t size, const Bytes &data, const std::string &out_p
         if (file.size() != n)
             return false;
         for (std::size_t i = 0; i < n; ++i) {
-            if (file[i] != data[save_offset(i, n)])
+            if (file[i] != data[bench::save_offset(i, n)])
                 return false;
         }
         return true;
@@ -338,7 +290,7 @@ bool verify(Kind kind, int32_t size, const Bytes &data, const std::string &out_p
         if (sram.size() != n)
             return false;
         for (std::size_t i = 0; i < n; ++i) {
-            if (sram[save_offset(i, n)] != data[i])
+            if (sram[bench::save_offset(i, n)] != data[i])
                 return false;
         }
         return true;
@@ -404,7 +356,7 @@ Sample run_once(Kind kind, int32_t size, sim::LineMode mode, const Bytes &data, 
     s.blocks = reports - 1; // one report per loop iteration, then the final one
     s.clock_us = clock1 - clock0;
     const std::vector<sim::FrameRecord> log = sim::adapter().frame_log();
-    s.model_us = model_minimum_us(log);
+    s.model_us = bench::line_minimum_us(log);
     s.frames = int64_t(log.size());
     s.verified = s.result == kResultSuccess && verify(kind, size, data, files.out());
     return s;
