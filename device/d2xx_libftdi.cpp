@@ -312,6 +312,22 @@ void free_pipe(RxPipe *p)
     delete p;
 }
 
+// Cancels every queued transfer, waits (boundedly) for their callbacks and frees the pipe.
+// A transfer that has completed but not been called back yet refuses the cancel; its
+// callback still comes, as does every other's (with NO_DEVICE after an unplug).
+void cancel_and_free(RxPipe *p)
+{
+    for (RxPipe::Slot &s : p->slots) {
+        if (s.queued)
+            libusb_cancel_transfer(s.xfer);
+    }
+    for (int i = 0; i < kStopRounds && std::any_of(std::begin(p->slots), std::end(p->slots),
+                                                   [](const RxPipe::Slot &s) { return s.queued; });
+         ++i)
+        handle_events(p, kStopWaitMs);
+    free_pipe(p);
+}
+
 int lib_rx_start(ftdi_context *ctx, RxPipe **out)
 {
     *out = nullptr;
@@ -333,15 +349,7 @@ int lib_rx_start(ftdi_context *ctx, RxPipe **out)
     }
     const int rc = requeue_idle(p);
     if (rc != 0) {
-        for (RxPipe::Slot &s : p->slots) {
-            if (s.queued)
-                libusb_cancel_transfer(s.xfer);
-        }
-        for (int i = 0; i < kStopRounds && std::any_of(std::begin(p->slots), std::end(p->slots),
-                                                       [](const RxPipe::Slot &s) { return s.queued; });
-             ++i)
-            handle_events(p, kStopWaitMs);
-        free_pipe(p);
+        cancel_and_free(p);
         return rc;
     }
     *out = p;
@@ -394,19 +402,8 @@ int lib_rx_next(RxPipe *p, unsigned char *buf, int *len, int *status, int wait_m
 
 void lib_rx_stop(RxPipe *p)
 {
-    if (!p)
-        return;
-    // A transfer that has completed but not been called back yet refuses the cancel; its
-    // callback still comes, as does every other's (with NO_DEVICE after an unplug).
-    for (RxPipe::Slot &s : p->slots) {
-        if (s.queued)
-            libusb_cancel_transfer(s.xfer);
-    }
-    for (int i = 0; i < kStopRounds && std::any_of(std::begin(p->slots), std::end(p->slots),
-                                                   [](const RxPipe::Slot &s) { return s.queued; });
-         ++i)
-        handle_events(p, kStopWaitMs);
-    free_pipe(p);
+    if (p)
+        cancel_and_free(p);
 }
 
 // ftdi_write_data reports every failure as -1 and drops the count; one bulk

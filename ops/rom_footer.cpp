@@ -51,20 +51,12 @@ RomFooter decode_rom_footer(const uint8_t footer[16])
     f.game_id = footer[kGameId];
     f.version = footer[kVersion] & 0x7F;
     f.rom_code = footer[kRomCode];
-    for (int i = 0; i < kRomSizeCount; ++i) {
-        if (kRomSizeTable[i].code == f.rom_code) {
-            f.rom_size = kRomSizeTable[i].rom_size;
-            break;
-        }
-    }
     f.save_code = footer[kSaveCode];
-    for (int i = 0; i < kSaveCount; ++i) {
-        if (kSaveTable[i].code == f.save_code) {
-            f.save_type = kSaveTable[i].save_type;
-            f.save_size = kSaveTable[i].save_size;
-            break;
-        }
-    }
+    // The size codes mean what Cart Info reads from them.
+    const CartHeaderInfo sizes = decode_cart_header(footer);
+    f.rom_size = sizes.rom_size;
+    f.save_type = sizes.save_type;
+    f.save_size = sizes.save_size;
     f.vertical = (footer[kFlags] & 0x01) != 0;
     f.mapper = footer[kMapper];
     f.checksum = uint16_t(footer[kChecksumLow] | (footer[kChecksumHigh] << 8));
