@@ -110,6 +110,8 @@ int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_a
     const TransferHooks program_hooks = verify ? phase_hooks(program_phase) : hooks;
     const uint8_t command = use_alt_program ? kCmdProgramBlockAlt : kCmdProgramBlock;
     uint8_t block[kBlockSize];
+    if (record && total > 0)
+        record->cartridge_changed = true;
     int bank = kBankCount - total / kBankSize;
     for (int base = 0; base < total; base += kBankSize, ++bank) {
         if (!link.select(kRegRomBank1, static_cast<uint8_t>(bank)))

@@ -1,8 +1,18 @@
 #include "operation_checks.h"
 
+#include "result_codes.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QtGlobal>
 
 namespace {
+
+constexpr qint64 kBank = 65536;
+// The largest input any operation takes: the whole 16 MiB bank space.
+constexpr qint64 kLargestInput = 0x1000000;
+
+QString tr_gui(const char *key) { return QCoreApplication::translate("Gui", key); }
 
 QString with_suffix(const QString &path, const char *suffix, bool *added)
 {
@@ -63,4 +73,48 @@ long file_length(FILE *file)
     const long size = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
     return size;
+}
+
+InputFile open_flash_image(const QString &path, const FlashModel &model)
+{
+    InputFile in = open_input(path, kLargestInput);
+    if (in.code == kResultBadFileSize || (in.ok() && in.size > model.capacity)) {
+        const qint64 size = in.ok() ? in.size : QFileInfo(path).size();
+        in.close();
+        in.code = kResultFileOpen;
+        in.problem = tr_gui("The image is %1 bytes; the %2 flash chip holds %3 bytes. Choose an image that fits the "
+                            "chip.")
+                         .arg(size)
+                         .arg(QString::fromLatin1(model.name))
+                         .arg(model.capacity);
+    } else if (in.ok() && (in.size == 0 || in.size % kBank != 0)) {
+        in.close();
+        in.code = kResultBadFileSize;
+        in.problem = in.size == 0 ? tr_gui("The image %1 is empty: there is nothing to program.").arg(path)
+                                  : tr_gui("The image is %1 bytes; it must be a whole number of 64 KiB banks.").arg(in.size);
+    }
+    return in;
+}
+
+InputFile open_save_file(const QString &path, const CartProfile &profile)
+{
+    InputFile in = open_input(path, kLargestInput);
+    if (in.code == kResultBadFileSize || (in.ok() && in.size != profile.save_size)) {
+        const qint64 size = in.ok() ? in.size : QFileInfo(path).size();
+        in.close();
+        in.code = kResultBadFileSize;
+        in.problem = tr_gui("The file is %1 bytes; a save of the chosen RAM SIZE is %2 bytes. Choose the matching file "
+                            "or set RAM SIZE.")
+                         .arg(size)
+                         .arg(profile.save_size);
+    }
+    return in;
+}
+
+Refusal check_program_after_erase(const FlashProbe &probe)
+{
+    Refusal r;
+    if (find_flash_model(probe.flash_id()).capacity == 0)
+        r.message = QT_TRANSLATE_NOOP("Gui", "Can not fount a support flash cart!");
+    return r;
 }

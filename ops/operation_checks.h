@@ -7,6 +7,7 @@
 
 #include "cart_profile.h"
 #include "flash_probe.h"
+#include "input_file.h"
 
 #include <QString>
 
@@ -34,6 +35,18 @@ struct FlashWritePlan {
     const FlashModel *model = nullptr;
 };
 FlashWritePlan plan_flash_write(const FlashProbe &probe);
+
+// The checks before the first change to a cartridge. Each opens its input only when every
+// check passed; a refusal (InputFile::code, ::problem) leaves cartridge and files as they were.
+
+// Write FLASH's image for `model`: a readable regular file of whole 64 KiB banks, not empty,
+// no larger than the chip (kResultFileOpen when too large, kResultBadFileSize when ragged).
+InputFile open_flash_image(const QString &path, const FlashModel &model);
+// Write RAM's file: a readable regular file of exactly the profile's save size.
+InputFile open_save_file(const QString &path, const CartProfile &profile);
+// Programming right after an erase: the chip must be a model that can be programmed, or the
+// erase would wipe it for nothing.
+Refusal check_program_after_erase(const FlashProbe &probe);
 
 // The length of an open file (position back at its start), -1 when it cannot be told.
 long file_length(FILE *file);

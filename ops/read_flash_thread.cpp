@@ -3,7 +3,10 @@
 #include "dump_digest.h"
 #include "run_report.h"
 #include "transfers.h"
+#include "atomic_output.h"
 #include "worker_support.h"
+
+ReadFlashThread::~ReadFlashThread() = default;
 
 void ReadFlashThread::canceled() { cancel_flag.store(true, std::memory_order_relaxed); }
 
@@ -17,5 +20,7 @@ void ReadFlashThread::run()
         this, file, [&] { return dump_rom(port, file, profile, buffer, worker_hooks(this), &record); },
         [&](int code, qint64 elapsed, QStringList *lines) {
             return finish_read_report(code, true, digest, record, elapsed, dat_dirs, lines);
-        });
+        },
+        output.get());
+    output.reset(); // a later run that is handed a plain file must not take it for this one's
 }

@@ -3,7 +3,10 @@
 #include "dump_digest.h"
 #include "run_report.h"
 #include "transfers.h"
+#include "atomic_output.h"
 #include "worker_support.h"
+
+ReadRamThread::~ReadRamThread() = default;
 
 void ReadRamThread::canceled() { cancel_flag.store(true, std::memory_order_relaxed); }
 
@@ -17,5 +20,7 @@ void ReadRamThread::run()
         this, file, [&] { return read_save(port, file, profile, buffer, worker_hooks(this), &record); },
         [&](int code, qint64 elapsed, QStringList *lines) {
             return finish_read_report(code, false, digest, record, elapsed, QStringList(), lines);
-        });
+        },
+        output.get());
+    output.reset(); // a later run that is handed a plain file must not take it for this one's
 }

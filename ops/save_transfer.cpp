@@ -214,6 +214,8 @@ int write_save_checked(AbstractPort *port, FILE *file, FILE *backup, const CartP
         }
         {
             const PhaseHooks p{&hooks, phase++, phases};
+            if (record)
+                record->cartridge_changed = true;
             const int code = write_save_blocks(link, file, profile, phase_hooks(p));
             if (code != kResultSuccess)
                 return code;

@@ -32,6 +32,7 @@ struct TransferRecord {
     bool verified = false;        // a read-back matched the file byte for byte
     Mismatch mismatch;            // a read-back that did not
     bool backup_complete = false; // the save backup holds the whole save memory
+    bool cartridge_changed = false; // a command that writes to the cartridge went out
 };
 
 // Progress of one phase of a run that has several (backup, write, read-back): phase

@@ -2,6 +2,8 @@
 #define QUORIN_WORKER_SUPPORT_H
 
 #include "abstract_port.h"
+#include "atomic_output.h"
+#include "run_outcome.h"
 #include "transfer_hooks.h"
 
 #include "result_codes.h"
@@ -41,12 +43,27 @@ inline int file_error_reason(int code)
     return code == kResultFileTransfer || code == kResultFileRead ? errno : 0;
 }
 
+// An output's end: a finished run's file is put in place (a failure to do so becomes -3
+// with its reason in *file_errno); any other run's is dropped, leaving the target as it was.
+inline int land_output(AtomicOutput &output, int code, int *file_errno)
+{
+    if (code != kResultSuccess) {
+        output.discard();
+        return code;
+    }
+    if (output.commit())
+        return code;
+    *file_errno = output.error_number();
+    return kResultFileTransfer;
+}
+
 // The run that the four file-moving workers share. It clears the cancel flag and refuses a
 // null file (-2, no command sent). Otherwise `transfer()` gives the result code; the
-// port and the file are closed; `report(code, elapsed_ms, &lines)` gives the report and
-// the final code; the report is emitted, then the one result.
+// port and the file are closed (an `output`, whose stream `file` is, lands or is dropped);
+// `report(code, elapsed_ms, &lines)` gives the report and the final code; the report is
+// emitted, then the one result.
 template <class Worker, class Transfer, class Report>
-void run_file_worker(Worker *w, FILE *&file, Transfer transfer, Report report)
+void run_file_worker(Worker *w, FILE *&file, Transfer transfer, Report report, AtomicOutput *output = nullptr)
 {
     w->cancel_flag.store(false, std::memory_order_relaxed);
     w->file_errno = 0;
@@ -60,9 +77,19 @@ void run_file_worker(Worker *w, FILE *&file, Transfer transfer, Report report)
     int code = transfer();
     w->file_errno = file_error_reason(code);
     const qint64 elapsed = clock.elapsed();
-    close_port_and_file(w->port, file);
+    if (output) {
+        if (w->port)
+            w->port->close();
+        file = nullptr; // the output's own stream
+        code = land_output(*output, code, &w->file_errno);
+    } else {
+        close_port_and_file(w->port, file);
+    }
     QStringList lines;
     code = report(code, elapsed, &lines);
+    // A finished dump whose checksum is off is still in place; every other failure is not.
+    if (output && code != kResultSuccess && code != kResultChecksumBad)
+        lines << output_untouched_line(output->target());
     if (!lines.isEmpty())
         emit w->report(lines);
     emit w->error(code);

@@ -1,6 +1,7 @@
 #include "write_flash_thread.h"
 
 #include "operation_checks.h"
+#include "run_outcome.h"
 #include "run_report.h"
 #include "transfers.h"
 #include "worker_support.h"
@@ -19,6 +20,9 @@ void WriteFlashThread::run()
         },
         [&](int code, qint64 elapsed, QStringList *lines) {
             *lines = write_report_lines(code, record, elapsed, bytes);
+            const QString outcome = program_outcome_line(code, record);
+            if (!outcome.isEmpty())
+                *lines << outcome;
             return code;
         });
 }

@@ -2,10 +2,14 @@
 
 #include "run_report.h"
 #include "transfers.h"
+#include "atomic_output.h"
+#include "run_outcome.h"
 #include "worker_support.h"
 
 #include <QCoreApplication>
 #include <QFile>
+
+WriteRamThread::~WriteRamThread() = default;
 
 void WriteRamThread::canceled() { cancel_flag.store(true, std::memory_order_relaxed); }
 
@@ -15,12 +19,21 @@ void WriteRamThread::run()
     TransferRecord record;
     // The backup is closed after the port and the file; one that is not complete goes,
     // since a partial backup would look like a good one in the folder later on.
+    bool backup_kept = false;
     auto close_backup = [&] {
-        const bool closed = !backup || std::fclose(backup) == 0;
         const bool had_backup = backup != nullptr;
+        bool closed = true;
+        if (backup_output) {
+            closed = record.backup_complete && backup_output->commit();
+            backup_output->discard();
+            backup_output.reset();
+        } else if (backup) {
+            closed = std::fclose(backup) == 0;
+            if (!record.backup_complete || !closed)
+                QFile::remove(backup_path);
+        }
         backup = nullptr;
-        if (had_backup && (!record.backup_complete || !closed))
-            QFile::remove(backup_path);
+        backup_kept = had_backup && record.backup_complete && closed;
         return had_backup && record.backup_complete && !closed;
     };
     if (!file)
@@ -32,6 +45,9 @@ void WriteRamThread::run()
             *lines = write_report_lines(code, record, elapsed, profile.save_size);
             if (close_backup())
                 *lines << QCoreApplication::translate("Gui", "The save backup could not be closed and was removed.");
+            const QString outcome = save_write_outcome_line(code, record, backup_kept ? backup_path : QString());
+            if (!outcome.isEmpty())
+                *lines << outcome;
             return code;
         });
 }

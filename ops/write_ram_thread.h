@@ -1,12 +1,14 @@
 #ifndef QUORIN_WRITE_RAM_THREAD_H
 #define QUORIN_WRITE_RAM_THREAD_H
 
+#include "atomic_output.h"
 #include "cart_profile.h"
 
 #include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 
 class AbstractPort;
 
@@ -15,14 +17,17 @@ class WriteRamThread : public QThread
 {
     Q_OBJECT
 public:
+    ~WriteRamThread() override;
     CartProfile profile;
     FILE *file = nullptr;
     std::atomic<bool> cancel_flag{false};
     AbstractPort *port = nullptr;
     // errno of a file error (-3/-4) in the last run, read once its result has arrived; 0 otherwise.
     int file_errno = 0;
-    // The current save memory goes here before anything is overwritten; owned by the run.
+    // The current save memory goes here before anything is overwritten: the stream of
+    // `backup_output` when that is set (it lands only once complete), else owned by the run.
     FILE *backup = nullptr;
+    std::unique_ptr<AtomicOutput> backup_output;
     QString backup_path; // removed again when the backup could not be completed
 
 signals:

@@ -87,16 +87,19 @@ void Gui::write_flash()
     if (file_path.isEmpty())
         return;
 
-    WriteFlashThread *worker = write_flash_thread;
-    if (!attach_open_port(worker, worker->port))
+    // The image is checked against the chip before anything is sent; it is opened under
+    // the name the user picked (no suffix is added).
+    InputFile image = open_flash_image(file_path, model);
+    if (print_input_refusal(image))
         return;
 
-    // The image is opened under the name the user picked; no suffix is added.
-    worker->file = std::fopen(QFile::encodeName(file_path).constData(), "rb");
-    if (!worker->file)
-        pending_causes[kResultFileOpen] = file_open_cause();
-    else
-        prepare_image_causes(QFileInfo(file_path).size(), model);
+    WriteFlashThread *worker = write_flash_thread;
+    if (!attach_open_port(worker, worker->port)) {
+        image.close();
+        return;
+    }
+    worker->file = image.file;
+    prepare_image_causes(image.size, model);
     worker->flash_size = model.capacity;
     worker->use_alt_program = model.command == ProgramCommand::Alt;
     worker->verify = true;

@@ -9,10 +9,13 @@
 #include <cstdio>
 
 #include <functional>
+#include <memory>
 
 #include "progress_text.h"
 
 class AbstractPort;
+class AtomicOutput;
+struct InputFile;
 struct FlashProbe;
 struct Refusal;
 struct FlashModel;
@@ -102,7 +105,10 @@ private:
     bool print_refusal(const Refusal &refusal);
     // Opens file_path for writing into `file` once the user agrees to replace what the added
     // suffix names; false (port closed) when they do not. A failed open is left to the worker.
-    bool open_output_file(bool suffix_added, AbstractPort *port, FILE *&file);
+    bool open_output_file(bool suffix_added, AbstractPort *port, std::unique_ptr<AtomicOutput> &output, FILE *&file);
+    // An input refused by its checks: its result message and what is wrong, with the idle
+    // reset; true when refused. Nothing has been sent to the adapter.
+    bool print_input_refusal(const InputFile &input);
 
     Settings *settings;
     Console *console;

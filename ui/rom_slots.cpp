@@ -2,6 +2,7 @@
 #include "gui.h"
 
 #include "abstract_port.h"
+#include "atomic_output.h"
 #include "cart_profile.h"
 #include "console.h"
 #include "known_dumps.h"
@@ -31,7 +32,7 @@ void Gui::read_flash()
 
     bool suffix_added = false;
     file_path = with_dump_suffix(file_path, &suffix_added);
-    if (!open_output_file(suffix_added, worker->port, worker->file))
+    if (!open_output_file(suffix_added, worker->port, worker->output, worker->file))
         return;
     worker->profile = settings->profile();
     worker->dat_dirs = QStringList{KnownDumps::default_dir()};

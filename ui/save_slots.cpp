@@ -2,6 +2,8 @@
 #include "gui.h"
 
 #include "abstract_port.h"
+#include "atomic_output.h"
+#include "atomic_output.h"
 #include "cart_profile.h"
 #include "console.h"
 #include "operation_checks.h"
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 
 void Gui::read_ram()
@@ -34,7 +37,7 @@ void Gui::read_ram()
 
     bool suffix_added = false;
     file_path = with_save_suffix(file_path, &suffix_added);
-    if (!open_output_file(suffix_added, worker->port, worker->file))
+    if (!open_output_file(suffix_added, worker->port, worker->output, worker->file))
         return;
     worker->profile = settings->profile();
 
@@ -54,61 +57,43 @@ void Gui::write_ram()
     if (file_path.isEmpty())
         return;
 
-    WriteRamThread *worker = write_ram_thread;
-    if (!attach_open_port(worker, worker->port))
+    // The file is checked whole before the backup or any write.
+    const CartProfile profile = settings->profile();
+    InputFile input = open_save_file(file_path, profile);
+    if (print_input_refusal(input))
         return;
+    const long size = long(input.size);
 
-    worker->file = std::fopen(QFile::encodeName(file_path).constData(), "rb");
-    if (!worker->file)
-        pending_causes[kResultFileOpen] = file_open_cause();
-    worker->profile = settings->profile();
-
-    long size = 0;
-    if (worker->file) {
-        size = file_length(worker->file);
-        if (size != long(worker->profile.save_size)) {
-            pending_causes[kResultBadFileSize] =
-                tr("The file is %1 bytes; a save of the chosen RAM SIZE is %2 bytes. Choose the matching file or "
-                   "set RAM SIZE.")
-                    .arg(size)
-                    .arg(worker->profile.save_size);
-            print_error(kResultBadFileSize);
-            worker->port->close();
-            std::fclose(worker->file);
-            worker->file = nullptr;
-            return;
-        }
+    // Nothing is overwritten without a backup of what the save memory holds now; the backup
+    // lands in its folder only once it is whole.
+    QString why;
+    const QString backup_path = new_save_backup_path(&why);
+    std::unique_ptr<AtomicOutput> backup(why.isEmpty() ? new AtomicOutput(backup_path) : nullptr);
+    if (backup && !backup->open())
+        why = backup->error();
+    if (!why.isEmpty()) {
+        input.close();
+        console->print_line(tr("Could not create the save backup %1: %2").arg(backup_path, why));
+        print_error(kResultBackupFailed);
+        return;
     }
 
-    // Nothing is overwritten without a backup of what the save memory holds now.
-    QString backup_path;
-    if (worker->file) {
-        QString why;
-        backup_path = new_save_backup_path(&why);
-        worker->backup = why.isEmpty() ? std::fopen(QFile::encodeName(backup_path).constData(), "wb") : nullptr;
-        if (!worker->backup) {
-            if (why.isEmpty())
-                why = QString::fromLocal8Bit(std::strerror(errno));
-            console->print_line(tr("Could not create the save backup %1: %2").arg(backup_path, why));
-            print_error(kResultBackupFailed);
-            worker->port->close();
-            std::fclose(worker->file);
-            worker->file = nullptr;
-            return;
-        }
+    WriteRamThread *worker = write_ram_thread;
+    if (!attach_open_port(worker, worker->port)) {
+        input.close();
+        return;
     }
+    worker->file = input.file;
+    worker->profile = profile;
+    worker->backup = backup->stream();
+    worker->backup_output = std::move(backup);
     worker->backup_path = backup_path;
 
-    // Taken before the start: from then on the file belongs to the running worker.
-    const bool file_open = worker->file != nullptr;
     setEnabledButtons(false);
     worker->start(QThread::NormalPriority);
     console->print_line(tr("Writing data to RAM from file:") + QLatin1Char('\n') + file_path);
-    // A file that did not open gets no size line; the worker reports it.
-    if (file_open)
-        console->print_line(tr("Save size: ") + QString::number(size) + QLatin1Char('B'));
-    if (file_open)
-        console->print_line(tr("Backing up the save memory first to:") + QLatin1Char('\n') + backup_path);
+    console->print_line(tr("Save size: ") + QString::number(size) + QLatin1Char('B'));
+    console->print_line(tr("Backing up the save memory first to:") + QLatin1Char('\n') + backup_path);
 }
 
 void Gui::erase_ram()

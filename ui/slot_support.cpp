@@ -2,6 +2,7 @@
 #include "gui.h"
 
 #include "abstract_port.h"
+#include "atomic_output.h"
 #include "console.h"
 #include "flash_probe.h"
 #include "operation_checks.h"
@@ -63,17 +64,30 @@ bool Gui::print_refusal(const Refusal &refusal)
     return true;
 }
 
-bool Gui::open_output_file(bool suffix_added, AbstractPort *port, FILE *&file)
+bool Gui::open_output_file(bool suffix_added, AbstractPort *port, std::unique_ptr<AtomicOutput> &output, FILE *&file)
 {
     // The dialog asked about the name without the suffix; this one is new to the user.
     if (suffix_added && !may_replace(file_path)) {
         port->close();
         return false;
     }
-    // A null stream is handed over as is: the worker reports it as -2.
-    file = std::fopen(QFile::encodeName(file_path).constData(), "wb");
-    if (!file)
-        pending_causes[kResultFileOpen] = file_open_cause();
+    // The dump goes to a file beside the target and replaces it only once whole. A null
+    // stream is handed over as is: the worker reports it as -2.
+    output.reset(new AtomicOutput(file_path));
+    file = nullptr;
+    if (output->open())
+        file = output->stream();
+    else
+        pending_causes[kResultFileOpen] = tr("File %1: %2").arg(file_path, output->error());
+    return true;
+}
+
+bool Gui::print_input_refusal(const InputFile &input)
+{
+    if (input.ok())
+        return false;
+    pending_causes[input.code] = input.problem;
+    print_error(input.code);
     return true;
 }
 

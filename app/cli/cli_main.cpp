@@ -3,6 +3,7 @@
 #include "adapter_session.h"
 #include "cli_args.h"
 #include "cli_output.h"
+#include "cli_support.h"
 #include "exit_codes.h"
 #include "interrupt.h"
 #include "progress_printer.h"
@@ -32,7 +33,13 @@ int main(int argc, char *argv[])
         return parsed;
 
     install_interrupt_handler();
-    CliOutput out(args.command, args.json, args.quiet, args.report_path);
+    // Checked before anything runs: a refused report must not follow a changed cartridge.
+    const QString report_refusal = report_problem(args);
+    CliOutput out(args.command, args.json, args.quiet, report_refusal.isEmpty() ? args.report_path : QString());
+    if (!report_refusal.isEmpty())
+        return out.finish(out.fail(kExitFile, report_refusal,
+                                   QStringLiteral("choose another report file (--force replaces only an unrelated "
+                                                  "existing file)")));
     QString error;
     if (!prepare_adapter(&error))
         return out.finish(out.fail(kExitFile, error));

@@ -1,13 +1,13 @@
 #include "cli_output.h"
 
 #include "adapter_session.h"
+#include "atomic_output.h"
 #include "exit_codes.h"
 #include "result_codes.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -65,7 +65,7 @@ int CliOutput::fail(int exit, const QString &cause, const QString &todo)
     return exit;
 }
 
-int CliOutput::fail_result(int result, const QString &detail)
+int CliOutput::fail_result(int result, const QString &detail, const QString &todo)
 {
     const ResultExitRow &row = result_exit(result);
     QString cause;
@@ -75,20 +75,22 @@ int CliOutput::fail_result(int result, const QString &detail)
         cause.remove(0, 1);
     if (!detail.isEmpty())
         cause += QLatin1Char(' ') + detail;
+    if (!todo.isEmpty())
+        return fail(row.exit, cause, todo);
     return fail(row.exit, cause, row.todo ? QString::fromLatin1(row.todo) : QString());
 }
 
 int CliOutput::finish(int exit)
 {
     if (!report_path_.isEmpty()) {
-        QSaveFile file(report_path_);
         QStringList all = lines_;
         if (!error_.isEmpty())
             all << error_;
         const QByteArray text = (all.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-            exit = fail(kExitFile, QStringLiteral("cannot write the report %1 (%2)").arg(report_path_, file.errorString()),
-                        QStringLiteral("check the folder and its permissions"));
+        QString why;
+        if (!write_whole_file(report_path_, text, &why)) {
+            exit = fail(kExitFile, QStringLiteral("cannot write the report %1 (%2)").arg(report_path_, why),
+                        QStringLiteral("check the folder, its permissions and its free space"));
         }
     }
     if (json_) {

@@ -19,8 +19,9 @@ public:
     void set(const QString &key, const QJsonValue &value);
     // One line on stderr: the cause, then what to do. Returns `exit`.
     int fail(int exit, const QString &cause, const QString &todo = QString());
-    // The failure of an operation's result code: its window message, `detail`, the next step.
-    int fail_result(int result, const QString &detail = QString());
+    // The failure of an operation's result code: its window message, `detail`, the next step
+    // (`todo`, or the result's usual one when empty).
+    int fail_result(int result, const QString &detail = QString(), const QString &todo = QString());
     // Writes the report file and the JSON object; the exit code (kExitFile when the report
     // could not be written).
     int finish(int exit);

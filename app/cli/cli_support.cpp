@@ -4,6 +4,7 @@
 #include "cart_info.h"
 #include "cli_output.h"
 #include "exit_codes.h"
+#include "input_file.h"
 #include "known_dumps.h"
 #include "result_codes.h"
 #include "usb_port.h"
@@ -58,11 +59,40 @@ int refuse(CliContext &c, const Refusal &refusal, const QString &todo)
 
 bool may_write(CliContext &c, const QString &path, int *exit)
 {
-    if (c.args.force || !QFileInfo::exists(path))
+    const QString problem = output_problem(c.args, path);
+    if (problem.isEmpty())
         return true;
-    *exit = c.out.fail(kExitFile, QStringLiteral("%1 already exists").arg(path),
-                       QStringLiteral("choose another name, or pass --force to replace it"));
+    *exit = c.out.fail(kExitFile, problem,
+                       QFileInfo(path).isFile() ? QStringLiteral("choose another name, or pass --force to replace it")
+                                                : QStringLiteral("choose a file name"));
     return false;
+}
+
+QString output_problem(const CliArgs &args, const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("%1 is not a regular file (a folder, device or pipe)").arg(path);
+    if (info.exists() && !args.force)
+        return QStringLiteral("%1 already exists").arg(path);
+    return QString();
+}
+
+QString report_problem(const CliArgs &args)
+{
+    if (args.report_path.isEmpty())
+        return QString();
+    // The run's own file, under the name given or the one a suffix makes of it.
+    QStringList run_files{args.file};
+    if (args.command == QLatin1String("dump"))
+        run_files << with_dump_suffix(args.file);
+    else if (args.command == QLatin1String("save read"))
+        run_files << with_save_suffix(args.file);
+    for (const QString &f : run_files) {
+        if (same_file(args.report_path, f))
+            return QStringLiteral("--report %1 names the run's own file %2").arg(args.report_path, f);
+    }
+    return output_problem(args, args.report_path);
 }
 
 QStringList known_dump_dirs(const CliArgs &args) { return QStringList{KnownDumps::default_dir()} + args.dat_dirs; }

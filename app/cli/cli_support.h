@@ -28,6 +28,12 @@ bool open_port(CliContext &c, USBPortWin &port, int *exit);
 int refuse(CliContext &c, const Refusal &refusal, const QString &todo = QString());
 // Output files are never replaced unless --force: false with *exit set when `path` exists.
 bool may_write(CliContext &c, const QString &path, int *exit);
+// Why `path` may not be written as an output ("" when it may): not a regular file, or an
+// existing file without --force.
+QString output_problem(const CliArgs &args, const QString &path);
+// Why the --report file may not be written ("" when it may): as any output, and never the
+// run's own input or output.
+QString report_problem(const CliArgs &args);
 // KnownDumps::default_dir() and every --dat folder.
 QStringList known_dump_dirs(const CliArgs &args);
 

@@ -2,12 +2,16 @@
 #include "cli_output.h"
 #include "cli_support.h"
 #include "cli_commands.h"
+#include "adapter_session.h"
 #include "exit_codes.h"
 #include "flash_probe.h"
 #include "image_check.h"
+#include "input_file.h"
+#include "operation_checks.h"
 #include "interrupt.h"
 #include "progress_printer.h"
 #include "result_codes.h"
+#include "run_outcome.h"
 #include "run_report.h"
 #include "transfers.h"
 #include "usb_port.h"
@@ -104,34 +108,30 @@ int run_program(CliContext &c)
     FlashProbe probed;
     if (!probe(c, &probed, &exit))
         return exit;
+    // Every check comes before the erase: a typo in the name must not cost the cartridge.
+    const Refusal target = c.args.erase ? check_program_after_erase(probed) : plan_flash_write(probed).refusal;
+    if (target.refused())
+        return refuse(c, target,
+                      probed.blank() || c.args.erase ? QString()
+                                                     : QStringLiteral("pass --erase to erase it before programming"));
+    const FlashModel &chip = find_flash_model(probed.flash_id());
+    InputFile image = open_flash_image(c.args.file, chip);
+    if (!image.ok())
+        return c.out.fail(kExitFile, image.problem, QStringLiteral("nothing was changed on the cartridge"));
     if (c.args.erase) {
-        if (erase_chip(c, find_flash_model(probed.flash_id()), &exit) != kResultSuccess)
+        if (erase_chip(c, chip, &exit) != kResultSuccess || !probe(c, &probed, &exit)) {
+            image.close();
             return exit;
-        if (!probe(c, &probed, &exit))
-            return exit;
+        }
     }
     const FlashWritePlan plan = plan_flash_write(probed);
-    if (plan.refusal.refused())
-        return refuse(c, plan.refusal,
-                      probed.blank() ? QString() : QStringLiteral("pass --erase to erase it before programming"));
-    const FlashModel &model = *plan.model;
-
-    FILE *file = std::fopen(QFile::encodeName(c.args.file).constData(), "rb");
-    if (!file)
-        return c.out.fail(kExitFile,
-                          QStringLiteral("cannot open %1 (%2)").arg(c.args.file, QString::fromLocal8Bit(std::strerror(errno))),
-                          QStringLiteral("check the path and the file's permissions"));
-    const long size = file_length(file);
-    if (size > model.capacity || size <= 0 || size % kBankSize != 0) {
-        std::fclose(file);
-        return c.out.fail(kExitFile,
-                          QStringLiteral("%1 is %2 bytes; the %3 chip takes whole 64 KiB banks up to %4 bytes")
-                              .arg(c.args.file)
-                              .arg(size)
-                              .arg(QLatin1String(model.name))
-                              .arg(model.capacity),
-                          QStringLiteral("choose an image that fits the chip"));
+    if (plan.refusal.refused()) {
+        image.close();
+        return refuse(c, plan.refusal);
     }
+    const FlashModel &model = *plan.model;
+    FILE *file = image.file;
+    const qint64 size = image.size;
     const QString image_check = image_checksum_text(file);
     std::fseek(file, 0, SEEK_SET);
     USBPortWin port;
@@ -162,7 +162,13 @@ int run_program(CliContext &c)
     if (code != kResultSuccess) {
         if (code == kResultDeviceOpen)
             return adapter_failure(c, code);
-        return c.out.fail_result(code, file_errno ? QString::fromLocal8Bit(std::strerror(file_errno)) : QString());
+        QString detail = file_errno ? QString::fromLocal8Bit(std::strerror(file_errno)) : QString();
+        const QString state = program_outcome_line(code, record);
+        if (!state.isEmpty())
+            detail += (detail.isEmpty() ? QString() : QStringLiteral(". ")) + state;
+        return c.out.fail_result(code, detail,
+                                 state.isEmpty() ? QString()
+                                                 : QStringLiteral("%1 program %2 --erase").arg(QLatin1String(cli_program_name()), c.args.file));
     }
     put_timing(c.out, elapsed, size);
     return kExitOk;

@@ -8,9 +8,18 @@
 #include "rom_read.h"
 #include "run_report.h"
 
+#include "atomic_output.h"
+#include "input_file.h"
+#include "run_outcome.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -42,31 +51,56 @@ int pass_failure(CliContext &c, const ReadPass &pass, const QString &path)
 {
     if (pass.code == kResultDeviceOpen)
         return adapter_failure(c, pass.code);
-    if (pass.code == kResultCanceled)
-        return c.out.fail_result(pass.code, QStringLiteral("%1 holds the whole banks read so far.").arg(path));
+    const QString untouched = output_untouched_line(path);
     if (pass.file_errno)
-        return c.out.fail_result(pass.code, QStringLiteral("%1: %2.").arg(path, reason(pass.file_errno)));
-    return c.out.fail_result(pass.code);
+        return c.out.fail_result(pass.code, QStringLiteral("%1. %2").arg(reason(pass.file_errno), untouched));
+    return c.out.fail_result(pass.code, untouched);
 }
 
+// A read into a temporary file beside the output, for what must be looked at before the
+// output is written (the mirror search, the second read).
+struct StagedRead {
+    QTemporaryFile file;
+    FILE *stream = nullptr;
+    explicit StagedRead(const QString &beside)
+        : file(QFileInfo(beside).absolutePath() + QStringLiteral("/.quorin-read-XXXXXX"))
+    {
+        if (file.open())
+            stream = std::fopen(QFile::encodeName(file.fileName()).constData(), "wb");
+    }
+    ~StagedRead() { close(); }
+    bool close()
+    {
+        const bool ok = !stream || std::fclose(stream) == 0;
+        stream = nullptr;
+        return ok;
+    }
+};
+
 // The second read of --twice, compared with the first; kExitOk when they agree.
-int compare_second_read(CliContext &c, const QString &path, int32_t size)
+int compare_second_read(CliContext &c, const QString &first, const QString &path, int32_t size)
 {
-    QTemporaryFile second;
-    if (!second.open())
-        return c.out.fail(kExitFile, QStringLiteral("cannot create a temporary file for the second read"),
-                          QStringLiteral("check the temporary folder (TMPDIR) and its free space"));
+    StagedRead second(path);
+    if (!second.stream)
+        return c.out.fail(kExitFile, QStringLiteral("cannot create a file for the second read beside %1").arg(path),
+                          QStringLiteral("check the folder's permissions and free space"));
     TransferRecord record;
-    const ReadPass pass = read_rom_into(c, second.fileName(), size, &record, QStringLiteral("dump (2nd read)"));
+    ReadPass pass = read_rom_into(c, second.stream, size, &record, QStringLiteral("dump (2nd read)"));
+    if (!second.close() && pass.code == kResultSuccess) {
+        pass.code = kResultFileTransfer;
+        pass.file_errno = errno;
+    }
     if (pass.code != kResultSuccess)
-        return pass_failure(c, pass, second.fileName());
-    const qint64 at = first_difference(path, second.fileName());
+        return pass_failure(c, pass, path);
+    const qint64 at = first_difference(first, second.file.fileName());
     c.out.set(QStringLiteral("reads_agree"), at == -1);
     if (at == -2)
         return c.out.fail(kExitFile, QStringLiteral("cannot read the two dumps back to compare them"),
-                          QStringLiteral("check %1 and the temporary folder").arg(path));
+                          output_untouched_line(path));
     if (at >= 0)
-        return c.out.fail(kExitVerify, QStringLiteral("the two reads differ from offset 0x%1 on").arg(at, 0, 16),
+        return c.out.fail(kExitVerify,
+                          QStringLiteral("the two reads differ from offset 0x%1 on. %2")
+                              .arg(QString::number(at, 16), output_untouched_line(path)),
                           QStringLiteral("clean the cartridge contacts, reseat it and dump again"));
     c.out.say(QStringLiteral("Second read: identical to the first."));
     return kExitOk;
@@ -110,12 +144,30 @@ int run_dump(CliContext &c)
     if (refusal.refused())
         return refuse(c, refusal);
 
+    // The dump lands whole or not at all: an existing file is replaced only by a finished one.
+    AtomicOutput output(path);
+    if (!output.open())
+        return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(path, output.error()),
+                          QStringLiteral("check the path and the folder's permissions"));
+    const bool staged = by_mirror || c.args.twice;
+    std::unique_ptr<StagedRead> first;
+    if (staged) {
+        first.reset(new StagedRead(path));
+        if (!first->stream)
+            return c.out.fail(kExitFile, QStringLiteral("cannot create a file for the first read beside %1").arg(path),
+                              QStringLiteral("check the folder's permissions and free space"));
+    }
+
     c.out.set(QStringLiteral("file"), path);
     c.out.say(gui_text("Reading data from ROM to file:") + QLatin1Char(' ') + path);
     DumpDigest digest;
     TransferRecord record;
     record.digest = by_mirror ? nullptr : &digest;
-    const ReadPass pass = read_rom_into(c, path, size, &record, QStringLiteral("dump"));
+    ReadPass pass = read_rom_into(c, staged ? first->stream : output.stream(), size, &record, QStringLiteral("dump"));
+    if (staged && !first->close() && pass.code == kResultSuccess) {
+        pass.code = kResultFileTransfer;
+        pass.file_errno = errno;
+    }
     if (pass.code != kResultSuccess) {
         QStringList lines;
         finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, known_dump_dirs(c.args), &lines);
@@ -123,18 +175,32 @@ int run_dump(CliContext &c)
         return pass_failure(c, pass, path);
     }
     if (by_mirror) {
-        const qint64 unit = cut_to_mirror_unit(path);
-        if (unit < 0 || !digest_from_file(path, digest))
-            return c.out.fail(kExitFile, QStringLiteral("cannot read %1 back to find the ROM size").arg(path),
-                              QStringLiteral("check the file and the folder's free space"));
+        const qint64 unit = mirror_unit_of(first->file.fileName());
+        if (unit < 0 || !digest_from_file(first->file.fileName(), unit, digest))
+            return c.out.fail(kExitFile, QStringLiteral("cannot read the dump back to find the ROM size"),
+                              output_untouched_line(path));
         size = int32_t(unit);
         c.out.say(QStringLiteral("ROM size found by mirroring: %1 bytes.").arg(unit));
     }
     c.out.set(QStringLiteral("rom_size"), int(size));
     if (c.args.twice) {
-        const int twice = compare_second_read(c, path, size);
+        const int twice = compare_second_read(c, first->file.fileName(), path, size);
         if (twice != kExitOk)
             return twice;
+    }
+    int file_errno = 0;
+    if (staged && !copy_tail(first->file.fileName(), size, output.stream(), &file_errno)) {
+        pass.code = kResultFileTransfer;
+        pass.file_errno = file_errno;
+        return pass_failure(c, pass, path);
+    }
+    if (!output.commit()) {
+        pass.code = kResultFileTransfer;
+        pass.file_errno = output.error_number();
+        if (!pass.file_errno)
+            return c.out.fail(kExitFile, QStringLiteral("cannot write %1 (%2)").arg(path, output.error()),
+                              output_untouched_line(path));
+        return pass_failure(c, pass, path);
     }
     QStringList lines;
     const int code =
@@ -151,6 +217,11 @@ int run_dump(CliContext &c)
 
 int run_check(CliContext &c)
 {
+    // A device or a pipe may never end, and nothing larger than the bank space is a ROM.
+    InputFile input = open_input(c.args.file, kBankSpace);
+    input.close();
+    if (input.code != kResultSuccess)
+        return c.out.fail(kExitFile, input.problem, QStringLiteral("check the path and the file's permissions"));
     QString error;
     const DumpReport report = file_report(c.args.file, DumpKind::Rom, known_dump_dirs(c.args), &error);
     if (report.facts.size < 0)

@@ -1,12 +1,15 @@
 // save read and save write: the cartridge's save memory to and from a file.
+#include "atomic_output.h"
 #include "cart_info.h"
 #include "cli_output.h"
 #include "cli_support.h"
 #include "cli_commands.h"
+#include "adapter_session.h"
 #include "exit_codes.h"
 #include "interrupt.h"
 #include "progress_printer.h"
 #include "result_codes.h"
+#include "run_outcome.h"
 #include "run_report.h"
 #include "save_backup.h"
 #include "transfers.h"
@@ -14,9 +17,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonValue>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -35,16 +40,16 @@ struct TypeName {
 };
 const TypeName kSaveTypes[] = {{"sram", kSaveSram}, {"eeprom", kSaveEeprom}};
 
-// -1 for a size that is neither a name of the table nor a positive byte count.
+// -1 for a size that no save memory has: neither a name of the table nor its byte count.
 int32_t save_size_named(const QString &name)
 {
+    bool ok = false;
+    const qlonglong bytes = name.toLongLong(&ok);
     for (const SizeName &s : kSaveSizes) {
-        if (name.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0)
+        if (name.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0 || (ok && bytes == s.bytes))
             return s.bytes;
     }
-    bool ok = false;
-    const int bytes = name.toInt(&ok);
-    return ok && bytes > 0 ? bytes : -1;
+    return -1;
 }
 
 int32_t save_type_named(const QString &name)
@@ -70,7 +75,7 @@ bool save_profile(CliContext &c, CartProfile *profile, int *exit)
         profile->save_size = save_size_named(c.args.size);
         if (profile->save_size < 0) {
             *exit = c.out.fail(kExitUsage, QStringLiteral("unknown save size '%1'").arg(c.args.size),
-                               QStringLiteral("use 8K, 32K, 64K, 128K, 256K, 512K, 1M or a byte count"));
+                               QStringLiteral("use 8K, 32K, 64K, 128K, 256K, 512K or 1M (or its byte count)"));
             return false;
         }
     }
@@ -84,26 +89,27 @@ bool save_profile(CliContext &c, CartProfile *profile, int *exit)
     }
     const Refusal refusal = check_save_profile(*profile);
     if (refusal.refused()) {
-        *exit = refuse(c, refusal, QStringLiteral("pass --size and --type when the footer does not tell them"));
+        QString todo = QStringLiteral("pass --size and --type when the footer does not tell them");
+        if (profile->save_type == kSaveEeprom)
+            todo = !c.args.type.isEmpty()
+                       ? QStringLiteral("--type %1 was given; this adapter reaches SRAM saves only").arg(c.args.type)
+                       : QStringLiteral("the cartridge's footer says its save is an EEPROM; this adapter reaches SRAM "
+                                        "saves only");
+        *exit = refuse(c, refusal, todo);
         return false;
     }
     return true;
 }
 
-FILE *open_file(CliContext &c, const QString &path, const char *mode, int *exit)
-{
-    FILE *file = std::fopen(QFile::encodeName(path).constData(), mode);
-    if (!file)
-        *exit = c.out.fail(kExitFile, QStringLiteral("cannot open %1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno))),
-                           QStringLiteral("check the path and the folder's permissions"));
-    return file;
-}
-
-int transfer_failure(CliContext &c, int code, int file_errno)
+int transfer_failure(CliContext &c, int code, int file_errno, const QString &detail = QString(),
+                     const QString &todo = QString())
 {
     if (code == kResultDeviceOpen)
         return adapter_failure(c, code);
-    return c.out.fail_result(code, file_errno ? QString::fromLocal8Bit(std::strerror(file_errno)) : QString());
+    QString why = detail;
+    if (file_errno)
+        why = QString::fromLocal8Bit(std::strerror(file_errno)) + (why.isEmpty() ? QString() : QStringLiteral(". ") + why);
+    return c.out.fail_result(code, why, todo);
 }
 
 } // namespace
@@ -117,14 +123,13 @@ int run_save_read(CliContext &c)
     const QString path = with_save_suffix(c.args.file);
     if (!may_write(c, path, &exit))
         return exit;
+    AtomicOutput output(path);
+    if (!output.open())
+        return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(path, output.error()),
+                          QStringLiteral("check the path and the folder's permissions"));
     USBPortWin port;
     if (!open_port(c, port, &exit))
         return exit;
-    FILE *file = open_file(c, path, "wb", &exit);
-    if (!file) {
-        port.close();
-        return exit;
-    }
     c.out.set(QStringLiteral("file"), path);
     c.out.say(gui_text("Reading data from RAM to file:") + QLatin1Char(' ') + path);
     static uint8_t buffer[kBankSize];
@@ -134,17 +139,21 @@ int run_save_read(CliContext &c)
     c.progress.start(QStringLiteral("save read"), ProgressText::Kind::Transfer);
     QElapsedTimer clock;
     clock.start();
-    int code = read_save(&port, file, profile, buffer, c.progress.hooks(interrupt_flag()), &record);
-    const int file_errno = code == kResultFileTransfer ? errno : 0;
+    int code = read_save(&port, output.stream(), profile, buffer, c.progress.hooks(interrupt_flag()), &record);
+    int file_errno = code == kResultFileTransfer ? errno : 0;
     const qint64 elapsed = clock.elapsed();
     c.progress.finish();
     port.close();
-    std::fclose(file);
+    if (code == kResultSuccess && !output.commit()) {
+        code = kResultFileTransfer;
+        file_errno = output.error_number();
+    }
+    output.discard();
     QStringList lines;
     code = finish_read_report(code, false, digest, record, elapsed, known_dump_dirs(c.args), &lines);
     c.out.say(lines);
     if (code != kResultSuccess)
-        return transfer_failure(c, code, file_errno);
+        return transfer_failure(c, code, file_errno, output_untouched_line(path));
     put_timing(c.out, elapsed, profile.save_size);
     QString error;
     put_facts(c.out, file_report(path, DumpKind::Save, QStringList(), &error));
@@ -157,27 +166,32 @@ int run_save_write(CliContext &c)
     CartProfile profile;
     if (!save_profile(c, &profile, &exit))
         return exit;
-    FILE *file = open_file(c, c.args.file, "rb", &exit);
-    if (!file)
-        return exit;
-    FILE *backup = nullptr;
+    // The file is checked whole before the backup or any write.
+    InputFile input = open_save_file(c.args.file, profile);
+    if (!input.ok())
+        return c.out.fail(input.code == kResultBadFileSize ? kExitUsage : kExitFile, input.problem,
+                          QStringLiteral("nothing was changed on the cartridge"));
+    FILE *file = input.file;
+    std::unique_ptr<AtomicOutput> backup;
+    QString backup_path;
     if (!c.args.no_backup) {
         QString why;
-        const QString backup_path = new_save_backup_path(&why);
-        backup = why.isEmpty() ? open_file(c, backup_path, "wb", &exit) : nullptr;
-        if (!backup) {
-            std::fclose(file);
-            return why.isEmpty() ? exit
-                                 : c.out.fail(kExitFile, why, QStringLiteral("pass --no-backup to write without a backup"));
+        backup_path = new_save_backup_path(&why);
+        if (why.isEmpty()) {
+            backup.reset(new AtomicOutput(backup_path));
+            if (!backup->open())
+                why = QStringLiteral("cannot create %1 (%2)").arg(backup_path, backup->error());
+        }
+        if (!why.isEmpty()) {
+            input.close();
+            return c.out.fail(kExitFile, why, QStringLiteral("pass --no-backup to write without a backup"));
         }
         c.out.set(QStringLiteral("backup"), backup_path);
         c.out.say(gui_text("Backing up the save memory first to:") + QLatin1Char(' ') + backup_path);
     }
     USBPortWin port;
     if (!open_port(c, port, &exit)) {
-        std::fclose(file);
-        if (backup)
-            std::fclose(backup);
+        input.close();
         return exit;
     }
     c.out.set(QStringLiteral("file"), c.args.file);
@@ -187,20 +201,34 @@ int run_save_write(CliContext &c)
     c.progress.start(QStringLiteral("save write"), ProgressText::Kind::Transfer);
     QElapsedTimer clock;
     clock.start();
-    const int code =
-        write_save_checked(&port, file, backup, profile, buffer, c.progress.hooks(interrupt_flag()), &record);
-    const int file_errno = code == kResultFileTransfer || code == kResultFileRead ? errno : 0;
+    int code = write_save_checked(&port, file, backup ? backup->stream() : nullptr, profile, buffer,
+                                  c.progress.hooks(interrupt_flag()), &record);
+    int file_errno = code == kResultFileTransfer || code == kResultFileRead ? errno : 0;
     const qint64 elapsed = clock.elapsed();
     c.progress.finish();
     port.close();
-    std::fclose(file);
-    if (backup)
-        std::fclose(backup);
+    input.close();
+    // A backup that is not whole must not lie in the folder looking like a good one.
+    bool backup_kept = false;
+    if (backup) {
+        if (record.backup_complete) {
+            backup_kept = backup->commit();
+            if (!backup_kept)
+                c.out.say(QStringLiteral("The save backup %1 could not be completed (%2) and was removed.")
+                              .arg(backup_path, backup->error()));
+        }
+        backup->discard();
+        if (!backup_kept)
+            c.out.set(QStringLiteral("backup"), QJsonValue());
+    }
     c.out.say(write_report_lines(code, record, elapsed, profile.save_size));
     c.out.set(QStringLiteral("verified"), record.verified);
     c.out.set(QStringLiteral("retries"), record.retries);
-    if (code != kResultSuccess)
-        return transfer_failure(c, code, file_errno);
+    if (code != kResultSuccess) {
+        const SaveWriteOutcome outcome = save_write_outcome(code, record, backup_kept ? backup_path : QString(),
+                                                                QString::fromLatin1(cli_program_name()));
+        return transfer_failure(c, code, file_errno, outcome.state, outcome.todo);
+    }
     put_timing(c.out, elapsed, profile.save_size);
     return kExitOk;
 }

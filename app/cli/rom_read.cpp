@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-ReadPass read_rom_into(CliContext &c, const QString &path, int32_t size, TransferRecord *record, const QString &label)
+ReadPass read_rom_into(CliContext &c, FILE *file, int32_t size, TransferRecord *record, const QString &label)
 {
     ReadPass pass;
     USBPortWin port;
@@ -25,13 +25,6 @@ ReadPass read_rom_into(CliContext &c, const QString &path, int32_t size, Transfe
     }
     if (listed_adapters() > 1)
         c.out.say(gui_text("Using the adapter %1.").arg(port.opened_device()));
-    FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file) {
-        pass.file_errno = errno;
-        port.close();
-        pass.code = kResultFileOpen;
-        return pass;
-    }
     static uint8_t buffer[kBankSize];
     CartProfile profile;
     profile.rom_size = size;
@@ -44,7 +37,7 @@ ReadPass read_rom_into(CliContext &c, const QString &path, int32_t size, Transfe
     pass.elapsed_ms = clock.elapsed();
     c.progress.finish();
     port.close();
-    if (std::fclose(file) != 0 && pass.code == kResultSuccess) {
+    if (pass.code == kResultSuccess && std::fflush(file) != 0) {
         pass.file_errno = errno;
         pass.code = kResultFileTransfer;
     }
@@ -73,29 +66,46 @@ qint64 first_difference(const QString &a, const QString &b)
     }
 }
 
-qint64 cut_to_mirror_unit(const QString &path)
+qint64 mirror_unit_of(const QString &path)
 {
     QString error;
     const DumpFacts facts = digest_file(path, DumpKind::Rom, &error);
     if (facts.size < 0)
         return -1;
-    const qint64 unit = facts.mirror_unit > 0 ? facts.mirror_unit : facts.size;
-    if (unit != facts.size && !QFile::resize(path, unit))
-        return -1;
-    return unit;
+    return facts.mirror_unit > 0 ? facts.mirror_unit : facts.size;
 }
 
-bool digest_from_file(const QString &path, DumpDigest &digest)
+bool copy_tail(const QString &path, qint64 length, FILE *out, int *file_errno)
+{
+    QFile in(path);
+    *file_errno = 0;
+    if (!in.open(QIODevice::ReadOnly) || in.size() < length || !in.seek(in.size() - length))
+        return false;
+    while (length > 0) {
+        const QByteArray chunk = in.read(std::min<qint64>(length, kBankSize));
+        if (chunk.isEmpty())
+            return false;
+        if (std::fwrite(chunk.constData(), 1, std::size_t(chunk.size()), out) < std::size_t(chunk.size())) {
+            *file_errno = errno;
+            return false;
+        }
+        length -= chunk.size();
+    }
+    return true;
+}
+
+bool digest_from_file(const QString &path, qint64 length, DumpDigest &digest)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() < length || !file.seek(file.size() - length))
         return false;
-    digest.start(DumpKind::Rom, file.size());
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(1 << 20);
+    digest.start(DumpKind::Rom, length);
+    while (length > 0) {
+        const QByteArray chunk = file.read(std::min<qint64>(length, 1 << 20));
         if (chunk.isEmpty())
             return false;
         digest.add(reinterpret_cast<const uint8_t *>(chunk.constData()), std::size_t(chunk.size()));
+        length -= chunk.size();
     }
     return true;
 }

@@ -1,0 +1,76 @@
+#include "input_file.h"
+
+#include "result_codes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+QString tr_gui(const char *key) { return QCoreApplication::translate("Gui", key); }
+
+InputFile refused(int code, const QString &problem)
+{
+    InputFile in;
+    in.code = code;
+    in.problem = problem;
+    return in;
+}
+
+} // namespace
+
+InputFile open_input(const QString &path, qint64 max_size)
+{
+    if (path.isEmpty())
+        return refused(kResultFileOpen, tr_gui("No file was given."));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refused(kResultFileOpen, tr_gui("%1 does not exist. Check the name and the folder.").arg(path));
+    // Checked before opening: opening a pipe blocks, and a device may never end.
+    if (!info.isFile())
+        return refused(kResultFileOpen,
+                       tr_gui("%1 is not a regular file (a folder, device or pipe). Choose a file.").arg(path));
+    if (info.size() > max_size)
+        return refused(kResultBadFileSize, tr_gui("%1 is %2 bytes; no cartridge takes more than %3 bytes.")
+                                               .arg(path)
+                                               .arg(info.size())
+                                               .arg(max_size));
+    FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return refused(kResultFileOpen, tr_gui("File %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    // What was opened is what was checked (the name may have been replaced meanwhile).
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > max_size) {
+        std::fclose(file);
+        return refused(kResultFileOpen, tr_gui("%1 changed while it was being opened. Try again.").arg(path));
+    }
+    InputFile in;
+    in.file = file;
+    in.size = st.st_size;
+    in.code = kResultSuccess;
+    return in;
+}
+
+bool same_file(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    struct stat sa, sb;
+    const bool has_a = stat(QFile::encodeName(a).constData(), &sa) == 0;
+    const bool has_b = stat(QFile::encodeName(b).constData(), &sb) == 0;
+    if (has_a && has_b)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (has_a != has_b)
+        return false;
+    auto resolved = [](const QString &path) {
+        const QFileInfo info(path);
+        const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
+        return (dir.isEmpty() ? info.absolutePath() : dir) + QLatin1Char('/') + info.fileName();
+    };
+    return resolved(a) == resolved(b);
+}

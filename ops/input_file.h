@@ -1,0 +1,34 @@
+#ifndef QUORIN_INPUT_FILE_H
+#define QUORIN_INPUT_FILE_H
+
+// An input opened only after it has been checked: it exists, is a regular file (never a
+// device or a pipe, which may never end), can be read, and its length is one the operation
+// can take. Nothing is read into memory here.
+
+#include <QString>
+
+#include <cstdio>
+
+struct InputFile {
+    FILE *file = nullptr; // open "rb" at offset 0 when ok(); the caller closes it
+    qint64 size = -1;     // -1 when not known
+    int code = 0;         // result code: kResultSuccess, or why the input is refused
+    QString problem;      // translated sentence naming the file and what is wrong with it
+    bool ok() const { return file != nullptr; }
+    void close()
+    {
+        if (file)
+            std::fclose(file);
+        file = nullptr;
+    }
+};
+
+// Opens `path` if it is a readable regular file of at most `max_size` bytes; a refusal
+// (kResultFileOpen, or kResultBadFileSize for a file too large) names what is wrong.
+InputFile open_input(const QString &path, qint64 max_size);
+
+// Whether two names lead to the same file: the same inode when both exist, else the same
+// absolute path once links in the folders are resolved.
+bool same_file(const QString &a, const QString &b);
+
+#endif
