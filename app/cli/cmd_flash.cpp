@@ -166,9 +166,14 @@ int run_program(CliContext &c)
         const QString state = program_outcome_line(code, record);
         if (!state.isEmpty())
             detail += (detail.isEmpty() ? QString() : QStringLiteral(". ")) + state;
+        if (state.isEmpty())
+            return c.out.fail_result(code, detail);
+        // Running the same command again would be refused (the chip is not blank): say what works.
+        const QString again =
+            QStringLiteral("erase and program again: %1 program %2 --erase").arg(QLatin1String(cli_program_name()), c.args.file);
+        const bool link = code == kResultDeviceTransfer || code == kResultTimeout || code == kResultFailure;
         return c.out.fail_result(code, detail,
-                                 state.isEmpty() ? QString()
-                                                 : QStringLiteral("%1 program %2 --erase").arg(QLatin1String(cli_program_name()), c.args.file));
+                                 link ? QStringLiteral("check the cable and the cartridge contacts, then ") + again : again);
     }
     put_timing(c.out, elapsed, size);
     return kExitOk;

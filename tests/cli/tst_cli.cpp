@@ -437,10 +437,10 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 130);
-        const qint64 size = QFileInfo(at(QStringLiteral("cut.ws"))).size();
-        QVERIFY(size > 0);
-        QVERIFY(size < 0x400000);
-        QCOMPARE(size % 0x10000, qint64(0));
+        // No partial dump is put in place, and the message says so.
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("cut.ws"))));
+        err += p.readAllStandardError();
+        QVERIFY2(err.contains("cut.ws was not written"), err.constData());
     }
 };
 

@@ -141,7 +141,7 @@ private slots:
             s.mark();
             FileDialogAnswerer answers({path});
             QTest::mouseClick(Access::write_flash_button(*s.gui), Qt::LeftButton);
-            QVERIFY(s.wait_result());
+            QVERIFY(s.log.results.isEmpty()); // refused before a worker starts
             QVERIFY(s.appended().endsWith(lines_then_separator(
                 {">Error opening file.", "The image is 1048576 bytes; the Cindra (4Mbit) flash chip holds 524288 "
                                          "bytes. Choose an image that fits the chip."})));

@@ -145,7 +145,7 @@ void TestE2eFaults::faultMidOperation_data()
     QTest::addColumn<int>("occurrence");
     QTest::addColumn<qint64>("bytes");    // for unplug_bytes
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("kept");        // bytes the output file keeps (reads), -1 not checked
+    QTest::addColumn<int>("kept");        // bytes the output file holds (reads; 0: none is put in place), -1 not checked
     QTest::addColumn<int>("sent");        // block frames sent (writes), -1 not checked
     QTest::addColumn<int>("retries");     // failed steps recovered and repeated, as the report says
 
@@ -156,9 +156,9 @@ void TestE2eFaults::faultMidOperation_data()
     // Acknowledgements before the dump's second bank: cart init and one bank register write.
     const qint64 into_second_bank = 1 + 1 + kBank + 1 + 30000;
 
-    // A cut-off line fails every retry at once; what came before stays in the file.
+    // A cut-off line fails every retry at once; no half dump is put in place.
     QTest::newRow("dump: unplugged in the second bank")
-        << kDump << 0 << "unplug_bytes" << 0 << 0 << into_second_bank << to_device << kBank << -1 << gave_up;
+        << kDump << 0 << "unplug_bytes" << 0 << 0 << into_second_bank << to_device << 0 << -1 << gave_up;
     // One failed step is recovered and repeated: the run ends byte-exact.
     QTest::newRow("dump: third bank comes back short")
         << kDump << 0 << "short" << int(kCmdReadRom) << 3 << qint64(0) << success << kRomSize << -1 << 1;
@@ -170,7 +170,7 @@ void TestE2eFaults::faultMidOperation_data()
         << kDump << 0 << "late" << int(kCmdWriteRegister) << 4 << qint64(0) << success << kRomSize << -1 << 1;
 
     QTest::newRow("save read 1 Mbit: unplugged in the second bank")
-        << kSaveRead << 131072 << "unplug_bytes" << 0 << 0 << into_second_bank << to_device << kBank << -1 << gave_up;
+        << kSaveRead << 131072 << "unplug_bytes" << 0 << 0 << into_second_bank << to_device << 0 << -1 << gave_up;
     QTest::newRow("save read 32 KiB: tenth piece comes back short")
         << kSaveRead << 32768 << "short" << int(kCmdReadRam) << 10 << qint64(0) << success << 32768 << -1 << 1;
 
@@ -258,7 +258,9 @@ void TestE2eFaults::faultMidOperation()
     QVERIFY(s.idle());
     QVERIFY(s.bar_reset());
 
-    if (kept >= 0) {
+    if (kept == 0)
+        QVERIFY2(!QFileInfo::exists(sc.path), "a failed read put a partial file in place");
+    if (kept > 0) {
         const Bytes source = op == kDump ? sc.rom : sram_in_file_order(sc.sram);
         QVERIFY(read_file(sc.path) == Bytes(source.begin(), source.begin() + kept));
     }

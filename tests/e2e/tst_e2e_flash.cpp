@@ -295,12 +295,12 @@ void TestE2eFlash::oversizeImage()
 
     FileDialogAnswerer answers({path});
     QTest::mouseClick(Access::write_flash_button(*s.gui), Qt::LeftButton);
-    QVERIFY(s.wait_result());
 
-    // The message, then the image's size and what the 4 Mbit chip holds.
-    QCOMPARE(s.appended(), lines({kWriting, path, image_checksum_ok_line(make_rom(0x100000, 45, 0, 1, 3, 0))}) +
-                               lines_then_separator({">Error opening file.",
-                                                     cause::image_too_large(0x100000, "Cindra (4Mbit)", 0x80000)}));
+    // Refused before any port is opened for the run: the message, then the image's size and
+    // what the 4 Mbit chip holds.
+    QCOMPARE(s.appended(), lines_then_separator({">Error opening file.",
+                                                 cause::image_too_large(0x100000, "Cindra (4Mbit)", 0x80000)}));
+    QVERIFY(s.log.results.isEmpty());
     QVERIFY(s.log.reports.isEmpty());
     QCOMPARE(program_frames(), 0);
     QVERIFY(all_erased(sim::adapter().rom_contents()));
@@ -328,7 +328,9 @@ void TestE2eFlash::cancelDuringProgramming()
     QTest::mouseClick(Access::cancel_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.wait_result());
 
-    QCOMPARE(s.appended(), lines({kWriting, path, image_checksum_ok_line(image)}) + lines_then_separator({">Canceled."}));
+    QCOMPARE(s.appended(), lines({kWriting, path, image_checksum_ok_line(image),
+                                  "The flash chip is partly programmed: erase it and program it again."}) +
+                               lines_then_separator({">Canceled."}));
     const int sent = s.log.progress.last().first + kBlockSize;
     QVERIFY2(sent < int(image.size()), "the whole image went through before the cancel");
     QCOMPARE(program_frames(), sent / kBlockSize);

@@ -167,11 +167,15 @@ void TestE2eRom::cancelInFirstBank()
     cancel_once_running(s);
     QVERIFY(s.wait_result());
 
-    // A run that did not finish has no dump report (and needed no retry).
-    QCOMPARE(s.appended(), lines({kReading, chosen}) + lines_then_separator({">Canceled."}));
-    QVERIFY(s.log.reports.isEmpty());
-    // The bank in progress is completed and written, and nothing after it.
-    QVERIFY(read_file(chosen) == Bytes(rom.begin(), rom.begin() + kBank));
+    // A run that did not finish has no dump report, only where its file stands.
+    QCOMPARE(s.appended(),
+             lines({kReading, chosen,
+                    chosen + " was not written: an existing file keeps its contents, and the data read so far was "
+                             "discarded."}) +
+                 lines_then_separator({">Canceled."}));
+    // The bank in progress is completed, and nothing after it; no partial dump is put in place.
+    QVERIFY(!QFileInfo::exists(chosen));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QCOMPARE(s.log.progress, (QList<QPair<int, int>>{qMakePair(kBank, 0x80000)}));
     QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdReadRom), 1);
     QVERIFY(s.idle());

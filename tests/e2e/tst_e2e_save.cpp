@@ -379,7 +379,10 @@ void TestE2eSave::cancelMidWrite()
 
     const QString backup = backup_path_in(s.appended());
     QVERIFY(!backup.isEmpty());
-    QCOMPARE(s.appended(), lines({kWriting, path, size_line(size), kBackingUp, backup}) +
+    // Where the save memory stands, and how to put the backup back.
+    QCOMPARE(s.appended(), lines({kWriting, path, size_line(size), kBackingUp, backup,
+                                  "The save memory is partly written. To put the previous save back, use Write RAM "
+                                  "with the backup " + backup + "."}) +
                                lines_then_separator({">Canceled."}));
     QCOMPARE(s.log.results, QList<int>{15});
     QVERIFY(read_file(backup) == sram_in_file_order(original)); // complete, so it is kept
