@@ -12,7 +12,6 @@
 
 namespace {
 
-QString tr_gui(const char *key) { return QCoreApplication::translate("Gui", key); }
 
 InputFile refused(int code, const QString &problem)
 {
@@ -27,27 +26,27 @@ InputFile refused(int code, const QString &problem)
 InputFile open_input(const QString &path, qint64 max_size)
 {
     if (path.isEmpty())
-        return refused(kResultFileOpen, tr_gui("No file was given."));
+        return refused(kResultFileOpen, QCoreApplication::translate("Gui", "No file was given."));
     const QFileInfo info(path);
     if (!info.exists())
-        return refused(kResultFileOpen, tr_gui("%1 does not exist. Check the name and the folder.").arg(path));
+        return refused(kResultFileOpen, QCoreApplication::translate("Gui", "%1 does not exist. Check the name and the folder.").arg(path));
     // Checked before opening: opening a pipe blocks, and a device may never end.
     if (!info.isFile())
         return refused(kResultFileOpen,
-                       tr_gui("%1 is not a regular file (a folder, device or pipe). Choose a file.").arg(path));
+                       QCoreApplication::translate("Gui", "%1 is not a regular file (a folder, device or pipe). Choose a file.").arg(path));
     if (info.size() > max_size)
-        return refused(kResultBadFileSize, tr_gui("%1 is %2 bytes; no cartridge takes more than %3 bytes.")
+        return refused(kResultBadFileSize, QCoreApplication::translate("Gui", "%1 is %2 bytes; no cartridge takes more than %3 bytes.")
                                                .arg(path)
                                                .arg(info.size())
                                                .arg(max_size));
     FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
-        return refused(kResultFileOpen, tr_gui("File %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return refused(kResultFileOpen, QCoreApplication::translate("Gui", "File %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     // What was opened is what was checked (the name may have been replaced meanwhile).
     struct stat st;
     if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > max_size) {
         std::fclose(file);
-        return refused(kResultFileOpen, tr_gui("%1 changed while it was being opened. Try again.").arg(path));
+        return refused(kResultFileOpen, QCoreApplication::translate("Gui", "%1 changed while it was being opened. Try again.").arg(path));
     }
     InputFile in;
     in.file = file;

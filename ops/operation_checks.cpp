@@ -12,7 +12,6 @@ constexpr qint64 kBank = 65536;
 // The largest input any operation takes: the whole 16 MiB bank space.
 constexpr qint64 kLargestInput = 0x1000000;
 
-QString tr_gui(const char *key) { return QCoreApplication::translate("Gui", key); }
 
 QString with_suffix(const QString &path, const char *suffix, bool *added)
 {
@@ -82,7 +81,7 @@ InputFile open_flash_image(const QString &path, const FlashModel &model)
         const qint64 size = in.ok() ? in.size : QFileInfo(path).size();
         in.close();
         in.code = kResultFileOpen;
-        in.problem = tr_gui("The image is %1 bytes; the %2 flash chip holds %3 bytes. Choose an image that fits the "
+        in.problem = QCoreApplication::translate("Gui", "The image is %1 bytes; the %2 flash chip holds %3 bytes. Choose an image that fits the "
                             "chip.")
                          .arg(size)
                          .arg(QString::fromLatin1(model.name))
@@ -90,8 +89,8 @@ InputFile open_flash_image(const QString &path, const FlashModel &model)
     } else if (in.ok() && (in.size == 0 || in.size % kBank != 0)) {
         in.close();
         in.code = kResultBadFileSize;
-        in.problem = in.size == 0 ? tr_gui("The image %1 is empty: there is nothing to program.").arg(path)
-                                  : tr_gui("The image is %1 bytes; it must be a whole number of 64 KiB banks.").arg(in.size);
+        in.problem = in.size == 0 ? QCoreApplication::translate("Gui", "The image %1 is empty: there is nothing to program.").arg(path)
+                                  : QCoreApplication::translate("Gui", "The image is %1 bytes; it must be a whole number of 64 KiB banks.").arg(in.size);
     }
     return in;
 }
@@ -103,7 +102,7 @@ InputFile open_save_file(const QString &path, const CartProfile &profile)
         const qint64 size = in.ok() ? in.size : QFileInfo(path).size();
         in.close();
         in.code = kResultBadFileSize;
-        in.problem = tr_gui("The file is %1 bytes; a save of the chosen RAM SIZE is %2 bytes. Choose the matching file "
+        in.problem = QCoreApplication::translate("Gui", "The file is %1 bytes; a save of the chosen RAM SIZE is %2 bytes. Choose the matching file "
                             "or set RAM SIZE.")
                          .arg(size)
                          .arg(profile.save_size);

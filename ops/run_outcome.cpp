@@ -5,12 +5,11 @@
 #include <QCoreApplication>
 
 namespace {
-QString tr_gui(const char *key) { return QCoreApplication::translate("Gui", key); }
 } // namespace
 
 QString output_untouched_line(const QString &path)
 {
-    return tr_gui("%1 was not written: an existing file keeps its contents, and the data read so far was discarded.")
+    return QCoreApplication::translate("Gui", "%1 was not written: an existing file keeps its contents, and the data read so far was discarded.")
         .arg(path);
 }
 
@@ -21,11 +20,11 @@ SaveWriteOutcome save_write_outcome(int code, const TransferRecord &record, cons
     if (code == kResultSuccess)
         return out;
     if (!record.cartridge_changed) {
-        out.state = tr_gui("Nothing was written to the cartridge.");
+        out.state = QCoreApplication::translate("Gui", "Nothing was written to the cartridge.");
         return out;
     }
-    out.state = code == kResultVerifyFailed ? tr_gui("The save memory does not hold what the file holds.")
-                                            : tr_gui("The save memory is partly written.");
+    out.state = code == kResultVerifyFailed ? QCoreApplication::translate("Gui", "The save memory does not hold what the file holds.")
+                                            : QCoreApplication::translate("Gui", "The save memory is partly written.");
     if (!backup_path.isEmpty())
         out.todo = QStringLiteral("put the previous save back with '%1 save write %2', or write the file again")
                        .arg(program, backup_path);
@@ -40,14 +39,14 @@ QString save_write_outcome_line(int code, const TransferRecord &record, const QS
     if (out.state.isEmpty() || !record.cartridge_changed)
         return out.state;
     if (backup_path.isEmpty())
-        return out.state + QLatin1Char(' ') + tr_gui("Write the file again with Write RAM.");
+        return out.state + QLatin1Char(' ') + QCoreApplication::translate("Gui", "Write the file again with Write RAM.");
     return out.state + QLatin1Char(' ')
-           + tr_gui("To put the previous save back, use Write RAM with the backup %1.").arg(backup_path);
+           + QCoreApplication::translate("Gui", "To put the previous save back, use Write RAM with the backup %1.").arg(backup_path);
 }
 
 QString program_outcome_line(int code, const TransferRecord &record)
 {
     if (code == kResultSuccess || code == kResultVerifyFailed || !record.cartridge_changed)
         return QString();
-    return tr_gui("The flash chip is partly programmed: erase it and program it again.");
+    return QCoreApplication::translate("Gui", "The flash chip is partly programmed: erase it and program it again.");
 }

@@ -60,6 +60,62 @@
 <context>
     <name>Gui</name>
     <message>
+        <source>No file was given.</source>
+        <translation>未指定文件。</translation>
+    </message>
+    <message>
+        <source>The save memory does not hold what the file holds.</source>
+        <translation>存档存储器的内容与文件不一致。</translation>
+    </message>
+    <message>
+        <source>The image %1 is empty: there is nothing to program.</source>
+        <translation>镜像 %1 是空的：没有可写入的内容。</translation>
+    </message>
+    <message>
+        <source>%1 changed while it was being opened. Try again.</source>
+        <translation>%1 在打开时被更改。请重试。</translation>
+    </message>
+    <message>
+        <source>%1 was not written: an existing file keeps its contents, and the data read so far was discarded.</source>
+        <translation>未写入 %1：已有文件保持原内容，目前读取的数据已丢弃。</translation>
+    </message>
+    <message>
+        <source>Nothing was written to the cartridge.</source>
+        <translation>没有向卡带写入任何内容。</translation>
+    </message>
+    <message>
+        <source>To put the previous save back, use Write RAM with the backup %1.</source>
+        <translation>要恢复之前的存档，请用 Write RAM 写入备份 %1。</translation>
+    </message>
+    <message>
+        <source>Write the file again with Write RAM.</source>
+        <translation>请用 Write RAM 重新写入该文件。</translation>
+    </message>
+    <message>
+        <source>The save memory is partly written.</source>
+        <translation>存档存储器只写入了一部分。</translation>
+    </message>
+    <message>
+        <source>%1 is %2 bytes; no cartridge takes more than %3 bytes.</source>
+        <translation>%1 为 %2 字节；没有卡带能容纳超过 %3 字节。</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file (a folder, device or pipe). Choose a file.</source>
+        <translation>%1 不是普通文件（文件夹、设备或管道）。请选择一个文件。</translation>
+    </message>
+    <message>
+        <source>The flash chip is partly programmed: erase it and program it again.</source>
+        <translation>闪存芯片只写入了一部分：请擦除后重新写入。</translation>
+    </message>
+    <message>
+        <source>it is not a regular file (a folder, device or pipe)</source>
+        <translation>不是普通文件（文件夹、设备或管道）</translation>
+    </message>
+    <message>
+        <source>%1 does not exist. Check the name and the folder.</source>
+        <translation>%1 不存在。请检查名称和文件夹。</translation>
+    </message>
+    <message>
         <source>Quorin Cart Dumper </source>
         <translation>Quorin 卡带读取器 </translation>
     </message>

@@ -60,6 +60,62 @@
 <context>
     <name>Gui</name>
     <message>
+        <source>No file was given.</source>
+        <translation>ファイルが指定されていません。</translation>
+    </message>
+    <message>
+        <source>The save memory does not hold what the file holds.</source>
+        <translation>セーブメモリの内容がファイルと一致しません。</translation>
+    </message>
+    <message>
+        <source>The image %1 is empty: there is nothing to program.</source>
+        <translation>イメージ %1 は空です: 書き込むものがありません。</translation>
+    </message>
+    <message>
+        <source>%1 changed while it was being opened. Try again.</source>
+        <translation>%1 は開いている間に変更されました。もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>%1 was not written: an existing file keeps its contents, and the data read so far was discarded.</source>
+        <translation>%1 は書き込まれていません: 既存のファイルは元の内容のままで、ここまでに読み取ったデータは破棄されました。</translation>
+    </message>
+    <message>
+        <source>Nothing was written to the cartridge.</source>
+        <translation>カートリッジには何も書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>To put the previous save back, use Write RAM with the backup %1.</source>
+        <translation>以前のセーブに戻すには、バックアップ %1 を選んで Write RAM を使ってください。</translation>
+    </message>
+    <message>
+        <source>Write the file again with Write RAM.</source>
+        <translation>Write RAM でもう一度ファイルを書き込んでください。</translation>
+    </message>
+    <message>
+        <source>The save memory is partly written.</source>
+        <translation>セーブメモリは一部だけ書き込まれた状態です。</translation>
+    </message>
+    <message>
+        <source>%1 is %2 bytes; no cartridge takes more than %3 bytes.</source>
+        <translation>%1 は %2 バイトです。%3 バイトを超えるカートリッジはありません。</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file (a folder, device or pipe). Choose a file.</source>
+        <translation>%1 は通常のファイルではありません(フォルダ、デバイスまたはパイプ)。ファイルを選んでください。</translation>
+    </message>
+    <message>
+        <source>The flash chip is partly programmed: erase it and program it again.</source>
+        <translation>フラッシュチップは一部だけ書き込まれた状態です: 消去してからもう一度書き込んでください。</translation>
+    </message>
+    <message>
+        <source>it is not a regular file (a folder, device or pipe)</source>
+        <translation>通常のファイルではありません(フォルダ、デバイスまたはパイプ)</translation>
+    </message>
+    <message>
+        <source>%1 does not exist. Check the name and the folder.</source>
+        <translation>%1 は存在しません。名前とフォルダを確認してください。</translation>
+    </message>
+    <message>
         <source>Quorin Cart Dumper </source>
         <translation>Quorin カートリッジダンパー </translation>
     </message>
