@@ -1,10 +1,10 @@
 #include "demo_state.h"
 
+#include "atomic_output.h"
 #include "emulated_adapter.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -109,10 +109,11 @@ bool save_demo_state(const QString &path, QString *error)
     out.append(reinterpret_cast<const char *>(save.data()), int(save.size()));
     put_u32(out, crc_of(out, out.size()));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
-        *error = QStringLiteral("cannot write the demo state file %1 (%2); check the folder and its permissions")
-                     .arg(path, file.errorString());
+    QString why;
+    if (!write_whole_file(path, out, &why)) {
+        *error = QStringLiteral("cannot write the demo state file %1 (%2); check the folder, its permissions and its "
+                                "free space")
+                     .arg(path, why);
         return false;
     }
     return true;

@@ -1,11 +1,12 @@
 #include "console.h"
 
+#include "atomic_output.h"
+
 #include <QBrush>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
-#include <QSaveFile>
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -93,12 +94,8 @@ void Console::contextMenuEvent(QContextMenuEvent *event)
 
 bool Console::save_log(const QString &path, QString *why) const
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text) || out.write(toPlainText().toUtf8()) < 0 || !out.commit()) {
-        *why = out.errorString();
-        return false;
-    }
-    return true;
+    // Whole or not at all, and a full disk is told (a rename alone would put an empty log in place).
+    return write_whole_file(path, toPlainText().toUtf8(), why);
 }
 
 void Console::save_log_as(const QString &folder)
