@@ -146,7 +146,7 @@ private slots:
     }
 
     // A byte left over from an earlier reply must not be taken for the start of a bank.
-    void stray_bytes_are_never_read_as_data()
+    void stray_byte_is_never_taken_for_bank_contents()
     {
         SimSession s;
         const Bytes rom = random_bytes(0x80000, 14);
@@ -170,6 +170,8 @@ private slots:
         QCOMPARE(dump_rom(&s.port, f, profile, buffer, p.hooks(), &record), int(kResultSuccess));
         std::fclose(f);
         QVERIFY(read_file(path) == rom);
+        // The waiting byte was cleared by a recovery before the first command went out.
+        QCOMPARE(record.retries, 1);
     }
 
     void unwritable_file_is_minus_3()
