@@ -237,6 +237,38 @@ private slots:
         QVERIFY(top_of_flash(kBankSize) == image);
     }
 
+    void brownout_mid_bank_is_recovered_data()
+    {
+        QTest::addColumn<int>("frame");
+        // init, register 254, then its 512 blocks from frame 3: bank 254's first block and
+        // one in its middle. 0xFF, where the register falls back to, is the next bank.
+        QTest::newRow("first block of the bank") << 3;
+        QTest::newRow("block in the middle of the bank") << 3 + 300;
+    }
+    // Power lost for a moment while programming a bank: the block is sent again after the
+    // bank is selected again, and the rest of the bank follows it there.
+    void brownout_mid_bank_is_recovered()
+    {
+        QFETCH(int, frame);
+        SimSession s;
+        sim::adapter().insert_flash(chip_with_id(0x56562020u), 0);
+        sim::adapter().faults().brownout_at_frame = frame;
+        QVERIFY(s.open());
+        const Bytes image = random_bytes(2 * kBankSize, 27);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("b.ws");
+        QVERIFY(write_file(path, image));
+        FILE *f = open_file(path, "rb");
+        Progress p;
+        TransferRecord record;
+        QCOMPARE(program_flash(&s.port, f, 0x400000, false, p.hooks(), &record, true), int(kResultSuccess));
+        std::fclose(f);
+        QCOMPARE(record.retries, 1);
+        QVERIFY(record.verified);
+        QVERIFY(top_of_flash(2 * kBankSize) == image);
+        QCOMPARE(sim::adapter().frame_log()[std::size_t(frame - 1)].command, uint8_t(kCmdProgramBlock));
+    }
+
     void adapter_gone_while_programming_is_minus_5()
     {
         SimSession s;

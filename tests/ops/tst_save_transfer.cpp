@@ -208,6 +208,55 @@ private slots:
         QVERIFY(file_view_of(save_size, sim::adapter().sram_contents()) == incoming);
     }
 
+    // Power lost for a moment in the middle of a bank: the step is repeated after the bank
+    // is selected again, since the register is back at 0xFF, which is another bank.
+    void brownout_mid_bank_is_recovered_data()
+    {
+        QTest::addColumn<bool>("writing");
+        QTest::addColumn<int>("save_size");
+        QTest::addColumn<int>("frame");
+        // init, then per bank its register and 512 blocks: a block in the middle of the
+        // third bank (57; 0xFF is bank 55 of eight).
+        QTest::newRow("4 Mbit write, third bank") << true << 524288 << 2 * 513 + 1 + 200;
+        // init, then register/read per bank: the third bank's read (61; 0xFF is 59 of four).
+        QTest::newRow("2 Mbit read, third bank") << false << 262144 << 7;
+    }
+    void brownout_mid_bank_is_recovered()
+    {
+        QFETCH(bool, writing);
+        QFETCH(int, save_size);
+        QFETCH(int, frame);
+        const int n = save_size;
+        SimSession s;
+        sim::adapter().insert_mask_rom(random_bytes(kRom, 1), uint32_t(n));
+        const Bytes before = random_bytes(std::size_t(n), 40);
+        sim::adapter().load_sram(before);
+        sim::adapter().faults().brownout_at_frame = frame;
+        QVERIFY(s.open());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("b.sav");
+        const Bytes incoming = random_bytes(std::size_t(n), 41);
+        static uint8_t buffer[kBankSize];
+        Progress p;
+        TransferRecord record;
+
+        if (writing) {
+            QVERIFY(write_file(path, incoming));
+            FILE *f = open_file(path, "rb");
+            QCOMPARE(write_save(&s.port, f, sram_profile(n), p.hooks(), &record), int(kResultSuccess));
+            std::fclose(f);
+            QVERIFY(file_view_of(n, sim::adapter().sram_contents()) == incoming);
+        } else {
+            FILE *f = open_file(path, "wb");
+            QCOMPARE(read_save(&s.port, f, sram_profile(n), buffer, p.hooks(), &record), int(kResultSuccess));
+            std::fclose(f);
+            QVERIFY(read_file(path) == file_view_of(n, before));
+        }
+        QCOMPARE(record.retries, 1);
+        const auto log = sim::adapter().frame_log();
+        QCOMPARE(log[std::size_t(frame - 1)].command, writing ? kCmdWriteRam : kCmdReadRam);
+    }
+
     // An adapter that is gone: the retries run out and the write ends with -5.
     void adapter_gone_is_minus_5()
     {
