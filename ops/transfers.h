@@ -32,6 +32,8 @@ struct TransferRecord {
     bool verified = false;        // a read-back matched the file byte for byte
     Mismatch mismatch;            // a read-back that did not
     bool backup_complete = false; // the save backup holds the whole save memory
+    int backup_rereads = 0;       // reads of the backup beyond two, until two in a row agreed
+    bool backup_unsettled = false; // the backup was given up: its reads kept disagreeing
 };
 
 // Progress of one phase of a run that has several (backup, write, read-back): phase
@@ -55,10 +57,12 @@ int erase_flash_chip(AbstractPort *port, const TransferHooks &hooks);
 int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_alt_program,
                   const TransferHooks &hooks, TransferRecord *record = nullptr, bool verify = false);
 
-// Save write with its safety net: the current save memory into `backup` first (a backup
-// that cannot be written ends the run with kResultBackupFailed before anything is
-// overwritten), then the write, then a read-back compared with the file. Progress runs
-// over the three phases. `backup` may be null to skip the first phase.
+// Save write with its safety net: the current save memory into `backup` first, then the
+// write, then a read-back compared with the file. The backup reads each part of the save
+// memory until two reads in a row agree (a few extra reads at most) and writes only agreed
+// bytes; a backup whose reads keep disagreeing or that cannot be written ends the run with
+// kResultBackupFailed before anything is overwritten. Progress runs over the phases, the
+// backup counting twice. `backup` may be null to skip it.
 int write_save_checked(AbstractPort *port, FILE *file, FILE *backup, const CartProfile &profile,
                        uint8_t *buffer64k, const TransferHooks &hooks, TransferRecord *record = nullptr);
 
