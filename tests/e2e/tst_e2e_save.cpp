@@ -69,6 +69,7 @@ private slots:
     void cancelMidWrite();
     void eraseRamOnlyReports();
     void readBackMismatch();
+    void backupNeverAgrees();
 };
 
 void TestE2eSave::roundTrip_data()
@@ -455,6 +456,38 @@ void TestE2eSave::readBackMismatch()
     QVERIFY(sim::adapter().sram_contents() == fresh);
     QVERIFY(s.idle());
     QCOMPARE(sim::adapter().open_handles(), 0);
+}
+
+// A save byte that reads differently every time (a dirty contact): the backup's reads never
+// agree, so the run ends with -22 before the first block, says why, and leaves no backup
+// file that could pass for a good one.
+void TestE2eSave::backupNeverAgrees()
+{
+    Session s;
+    const int size = 32768;
+    const Bytes original = random_bytes(std::size_t(size), 17);
+    set_up_cart(s, 2, size, original);
+    sim::adapter().faults().unstable_save_offset = 4321;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.sav"));
+    QVERIFY(write_file(path, random_bytes(std::size_t(size), 18)));
+
+    QCOMPARE(write_save(s, path), -22);
+    const QString backup = backup_path_in(s.appended());
+    QVERIFY(!backup.isEmpty());
+    const QStringList report = s.last_report();
+    QCOMPARE(report, QStringList{QStringLiteral("Backup: the save memory never read the same twice in a row; clean "
+                                                "the cartridge contacts and try again.")});
+    QCOMPARE(s.appended(), lines({kWriting, path, size_line(size), kBackingUp, backup}) + lines(report) +
+                               lines_then_separator({">Could not back up the save memory: nothing was written to the "
+                                                     "cartridge."}));
+    QVERIFY(sim::adapter().sram_contents() == original);
+    QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdWriteRam), 0);
+    QVERIFY(!QFileInfo::exists(backup));
+    QVERIFY(s.idle());
+    QVERIFY(s.bar_reset());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(!file_is_open(path));
 }
 
 QTEST_MAIN(TestE2eSave)
