@@ -16,11 +16,17 @@ QString hex(qint64 value, int width)
 
 } // namespace
 
-QString retries_line(int retries)
+QString retries_line(int retries, int code)
 {
     if (retries <= 0)
         return QString();
-    return QCoreApplication::translate("Gui", "Retries: %1 (the adapter link was recovered and the step repeated).").arg(retries);
+    // A run that failed must not read as if its recoveries had saved it.
+    const char *text = QT_TRANSLATE_NOOP("Gui", "Retries: %1 (the adapter link was recovered and the step repeated).");
+    if (code == kResultDeviceTransfer)
+        text = QT_TRANSLATE_NOOP("Gui", "Retries: %1 (the adapter link could not be recovered).");
+    else if (code != kResultSuccess)
+        text = QT_TRANSLATE_NOOP("Gui", "Retries: %1 (failed steps were tried again).");
+    return QCoreApplication::translate("Gui", text).arg(retries);
 }
 
 QString mismatch_line(const Mismatch &mismatch)
@@ -34,7 +40,7 @@ int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRec
 {
     lines->clear();
     if (code != kResultSuccess) {
-        const QString retried = retries_line(record.retries);
+        const QString retried = retries_line(record.retries, code);
         if (!retried.isEmpty())
             *lines << retried;
         return code;
@@ -52,6 +58,13 @@ int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRec
 QStringList write_report_lines(int code, const TransferRecord &record, qint64 elapsed_ms, qint64 bytes)
 {
     QStringList lines;
+    if (record.backup_unsettled)
+        lines << QCoreApplication::translate("Gui", "Backup: the save memory never read the same twice in a row; "
+                                                    "clean the cartridge contacts and try again.");
+    else if (record.backup_rereads > 0)
+        lines << QCoreApplication::translate("Gui", "Backup: reads of the save memory disagreed; it was read %1 "
+                                                    "more time(s) until two in a row agreed.")
+                     .arg(record.backup_rereads);
     if (record.verified)
         lines << QCoreApplication::translate("Gui", "Verified: read back and compared, every byte matches.");
     if (record.mismatch.found)
@@ -61,7 +74,7 @@ QStringList write_report_lines(int code, const TransferRecord &record, qint64 el
         lines << QCoreApplication::translate("Gui", "Time: %1 s, %2 KiB/s.")
                      .arg(QString::number(double(elapsed_ms) / 1000.0, 'f', 1), QString::number(kib_per_s, 'f', 1));
     }
-    const QString retried = retries_line(record.retries);
+    const QString retried = retries_line(record.retries, code);
     if (!retried.isEmpty())
         lines << retried;
     return lines;

@@ -19,8 +19,10 @@ int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRec
 // After a flash programming or a save write: verification and retries.
 QStringList write_report_lines(int code, const TransferRecord &record, qint64 elapsed_ms, qint64 bytes);
 
-// One line saying that `retries` failed steps were recovered; empty for none.
-QString retries_line(int retries);
+// One line counting the `retries` of a run that ended with `code`: they were recovered on
+// success, the link could not be recovered on a transfer error, and other failures claim
+// neither. Empty for none.
+QString retries_line(int retries, int code);
 
 // The line that names the first differing byte of a failed read-back.
 QString mismatch_line(const Mismatch &mismatch);

@@ -1,5 +1,6 @@
 #include "transfers.h"
 
+#include "atomic_output.h"
 #include "commands.h"
 #include "dump_digest.h"
 #include "guarded_link.h"
@@ -16,6 +17,10 @@ constexpr int kSaveTopBank = 63;
 
 // Saves smaller than a bank are read in pieces of at most this size.
 constexpr int kSavePiece = 512;
+
+// Save memory has no checksum, so the backup takes a part only once two reads in a row
+// agree; after this many reads beyond the first two it is given up.
+constexpr int kBackupExtraReads = 3;
 
 int first_save_bank(int32_t save_size) { return kSaveTopBank - save_size / kBankSize; }
 
@@ -77,6 +82,66 @@ int read_save_to_file(GuardedLink &link, FILE *file, const CartProfile &profile,
             digest->add(data, std::size_t(length));
         return int(kResultSuccess);
     });
+}
+
+// One part of the backup from the selected bank into `dest`: a whole bank in one read, or
+// a save smaller than a bank in pieces. `got(bytes)` after each read.
+template <class Got>
+bool read_backup_part(GuardedLink &link, uint8_t *dest, int length, Got got)
+{
+    const int piece = length < kBankSize ? kSavePiece : kBankSize;
+    for (int at = 0; at < length; at += piece) {
+        const int n = length - at < piece ? length - at : piece;
+        if (!link.read(kCmdReadRam, kSaveWindow + uint32_t(at), dest + at, n))
+            return false;
+        got(at + n);
+    }
+    return true;
+}
+
+// The save memory into `backup`, part by part (a bank, or all of a smaller save): each part
+// is read until two reads in a row agree, and only the agreed bytes go to the file. Every
+// byte is read at least twice, so progress runs over twice the save size; the extra reads
+// add nothing to it. `record` counts them.
+int back_up_save(GuardedLink &link, FILE *backup, const CartProfile &profile, uint8_t *buffer64k,
+                 const TransferHooks &hooks, TransferRecord *record)
+{
+    const int32_t n = profile.save_size;
+    if (n <= 0)
+        return std::fflush(backup) == 0 ? kResultSuccess : kResultBackupFailed;
+    const int part = fits_in_one_bank(n) ? int(n) : kBankSize;
+    std::vector<uint8_t> earlier(std::size_t(part), 0); // the read before, once per run
+    int bank = first_save_bank(n);
+    for (int32_t done = 0; done < n; done += part, ++bank) {
+        if (!link.select(kRegSaveBank, static_cast<uint8_t>(bank))
+            || !read_backup_part(link, earlier.data(), part, [&](int got) { hooks.report(2 * done + got, 2 * n); }))
+            return kResultDeviceTransfer;
+        if (hooks.canceled())
+            return kResultCanceled;
+        for (int extra = 0;; ++extra) {
+            const bool counts = extra == 0;
+            if (!read_backup_part(link, buffer64k, part, [&](int got) {
+                    if (counts)
+                        hooks.report(2 * done + part + got, 2 * n);
+                }))
+                return kResultDeviceTransfer;
+            if (hooks.canceled())
+                return kResultCanceled;
+            if (std::memcmp(earlier.data(), buffer64k, std::size_t(part)) == 0)
+                break;
+            if (extra == kBackupExtraReads) {
+                if (record)
+                    record->backup_unsettled = true;
+                return kResultBackupFailed;
+            }
+            if (record)
+                ++record->backup_rereads;
+            std::memcpy(earlier.data(), buffer64k, std::size_t(part));
+        }
+        if (std::fwrite(buffer64k, 1, std::size_t(part), backup) < std::size_t(part))
+            return kResultBackupFailed;
+    }
+    return std::fflush(backup) == 0 ? kResultSuccess : kResultBackupFailed;
 }
 
 int write_save_blocks(GuardedLink &link, FILE *file, const CartProfile &profile, const TransferHooks &hooks)
@@ -193,34 +258,41 @@ int write_save(AbstractPort *port, FILE *file, const CartProfile &profile, const
     return code;
 }
 
-int write_save_checked(AbstractPort *port, FILE *file, FILE *backup, const CartProfile &profile,
-                       uint8_t *buffer64k, const TransferHooks &hooks, TransferRecord *record)
+namespace {
+
+// The checked save write; `seal`, when given, must put the finished backup in place before
+// the first block is written (false: the run ends with kResultBackupFailed, nothing written).
+template <class Seal>
+int write_save_sealed(AbstractPort *port, FILE *file, FILE *backup, const CartProfile &profile, uint8_t *buffer64k,
+                      const TransferHooks &hooks, TransferRecord *record, Seal seal)
 {
     GuardedLink link(port);
-    const int phases = backup ? 3 : 2;
-    int phase = 0;
+    // The bar in equal parts of the save size: the backup reads everything twice and takes
+    // two of them, the write and the read-back one each.
+    const int parts = backup ? 4 : 2;
     auto run = [&]() -> int {
         if (!link.init())
             return kResultDeviceTransfer;
         if (backup) {
-            const PhaseHooks p{&hooks, phase++, phases};
-            const int code = read_save_to_file(link, backup, profile, buffer64k, phase_hooks(p), nullptr);
-            if (code == kResultFileTransfer || (code == kResultSuccess && std::fflush(backup) != 0))
-                return kResultBackupFailed;
+            // Reported against twice the save size: phase 0 of 2 is the first half of the bar.
+            const PhaseHooks p{&hooks, 0, 2};
+            const int code = back_up_save(link, backup, profile, buffer64k, phase_hooks(p), record);
             if (code != kResultSuccess)
                 return code;
+            if (!seal())
+                return kResultBackupFailed;
             if (record)
                 record->backup_complete = true;
         }
         {
-            const PhaseHooks p{&hooks, phase++, phases};
+            const PhaseHooks p{&hooks, parts - 2, parts};
             if (record)
                 record->cartridge_changed = true;
             const int code = write_save_blocks(link, file, profile, phase_hooks(p));
             if (code != kResultSuccess)
                 return code;
         }
-        const PhaseHooks p{&hooks, phase++, phases};
+        const PhaseHooks p{&hooks, parts - 1, parts};
         Mismatch mismatch;
         const int code = verify_save(link, file, profile, buffer64k, phase_hooks(p), &mismatch);
         if (record) {
@@ -231,10 +303,25 @@ int write_save_checked(AbstractPort *port, FILE *file, FILE *backup, const CartP
     };
     const int code = run();
     if (code == kResultSuccess) {
-        const int whole = profile.save_size * phases;
+        const int whole = profile.save_size * parts;
         hooks.report(whole, whole);
     }
     if (record)
         record->retries = link.retries();
     return code;
+}
+
+} // namespace
+
+int write_save_checked(AbstractPort *port, FILE *file, FILE *backup, const CartProfile &profile,
+                       uint8_t *buffer64k, const TransferHooks &hooks, TransferRecord *record)
+{
+    return write_save_sealed(port, file, backup, profile, buffer64k, hooks, record, [] { return true; });
+}
+
+int write_save_with_backup(AbstractPort *port, FILE *file, AtomicOutput &backup, const CartProfile &profile,
+                           uint8_t *buffer64k, const TransferHooks &hooks, TransferRecord *record)
+{
+    return write_save_sealed(port, file, backup.stream(), profile, buffer64k, hooks, record,
+                             [&] { return backup.commit(); });
 }

@@ -14,6 +14,7 @@
 
 class AbstractPort;
 class DumpDigest;
+class AtomicOutput;
 
 constexpr int kBankSize = 65536;
 
@@ -32,6 +33,8 @@ struct TransferRecord {
     bool verified = false;        // a read-back matched the file byte for byte
     Mismatch mismatch;            // a read-back that did not
     bool backup_complete = false; // the save backup holds the whole save memory
+    int backup_rereads = 0;       // reads of the backup beyond two, until two in a row agreed
+    bool backup_unsettled = false; // the backup was given up: its reads kept disagreeing
     bool cartridge_changed = false; // a command that writes to the cartridge went out
 };
 
@@ -56,12 +59,21 @@ int erase_flash_chip(AbstractPort *port, const TransferHooks &hooks);
 int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_alt_program,
                   const TransferHooks &hooks, TransferRecord *record = nullptr, bool verify = false);
 
-// Save write with its safety net: the current save memory into `backup` first (a backup
-// that cannot be written ends the run with kResultBackupFailed before anything is
-// overwritten), then the write, then a read-back compared with the file. Progress runs
-// over the three phases. `backup` may be null to skip the first phase.
+// Save write with its safety net: the current save memory into `backup` first, then the
+// write, then a read-back compared with the file. The backup reads each part of the save
+// memory until two reads in a row agree (a few extra reads at most) and writes only agreed
+// bytes; a backup whose reads keep disagreeing or that cannot be written ends the run with
+// kResultBackupFailed before anything is overwritten. Progress runs over the phases, the
+// backup counting twice. `backup` may be null to skip it.
 int write_save_checked(AbstractPort *port, FILE *file, FILE *backup, const CartProfile &profile,
                        uint8_t *buffer64k, const TransferHooks &hooks, TransferRecord *record = nullptr);
+
+// The same with the backup as an AtomicOutput: it is put in place (flushed, synced, renamed)
+// once complete and before the first block is written, so that a run cut short by a crash
+// or an unplug still leaves the backup behind. A backup that cannot be put in place ends
+// the run with kResultBackupFailed, nothing written.
+int write_save_with_backup(AbstractPort *port, FILE *file, AtomicOutput &backup, const CartProfile &profile,
+                           uint8_t *buffer64k, const TransferHooks &hooks, TransferRecord *record = nullptr);
 
 // Hooks that report into phase `index` (0-based) of `count` through `outer`.
 TransferHooks phase_hooks(const PhaseHooks &phase);

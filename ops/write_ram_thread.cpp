@@ -20,13 +20,21 @@ void WriteRamThread::run()
     // The backup is closed after the port and the file; one that is not complete goes,
     // since a partial backup would look like a good one in the folder later on.
     bool backup_kept = false;
+    QString seal_reason;
+    QString *seal_line = &seal_reason;
     auto close_backup = [&] {
         const bool had_backup = backup != nullptr;
         bool closed = true;
+        QString seal_error;
         if (backup_output) {
-            closed = record.backup_complete && backup_output->commit();
+            // Put in place before the first block was written; one that is not complete goes.
+            closed = record.backup_complete;
+            seal_error = backup_output->error();
             backup_output->discard();
             backup_output.reset();
+            if (!closed && !seal_error.isEmpty())
+                *seal_line = QCoreApplication::translate("Gui", "Could not create the save backup %1: %2")
+                                 .arg(backup_path, seal_error);
         } else if (backup) {
             closed = std::fclose(backup) == 0;
             if (!record.backup_complete || !closed)
@@ -40,11 +48,17 @@ void WriteRamThread::run()
         close_backup();
     run_file_worker(
         this, file,
-        [&] { return write_save_checked(port, file, backup, profile, buffer, worker_hooks(this), &record); },
+        [&] {
+            if (backup_output)
+                return write_save_with_backup(port, file, *backup_output, profile, buffer, worker_hooks(this), &record);
+            return write_save_checked(port, file, backup, profile, buffer, worker_hooks(this), &record);
+        },
         [&](int code, qint64 elapsed, QStringList *lines) {
             *lines = write_report_lines(code, record, elapsed, profile.save_size);
             if (close_backup())
                 *lines << QCoreApplication::translate("Gui", "The save backup could not be closed and was removed.");
+            if (!seal_reason.isEmpty())
+                lines->prepend(seal_reason);
             const QString outcome = save_write_outcome_line(code, record, backup_kept ? backup_path : QString());
             if (!outcome.isEmpty())
                 *lines << outcome;

@@ -55,6 +55,7 @@ void Core::reset_locked()
     bytes_scheduled = 0;
     frame_cap = -1;
     is_gone = false;
+    unstable_reads = 0;
 }
 
 void Core::load_demo_locked()

@@ -56,6 +56,9 @@ public:
 
     // faults.cpp: evaluates the unplug faults at the current time; true when the adapter is gone.
     bool gone();
+    // faults.cpp: a save-memory read of `count` bytes from `offset` into `dest`, as the armed
+    // faults let it arrive.
+    void spoil_save_read(uint32_t offset, uint8_t *dest, uint32_t count);
     bool present() { return !faults.no_adapter && !gone(); }
 
     // cart_bus.cpp, at adapter time `at` (a frame is handled at its own time, which in
@@ -103,6 +106,8 @@ private:
     int64_t unplug_cap() const;
     // Called once a frame is handled (or swallowed by a stuck firmware).
     void after_frame(int frame_no);
+    // True when power is lost as frame `frame_no` arrives; the frame is then not handled.
+    bool brownout(int frame_no);
 
     // cart_bus.cpp
     // A block read of `len` bus bytes from `address` into `dest`.
@@ -120,6 +125,7 @@ private:
     int64_t bytes_scheduled = 0;   // pushed into packets since reset (a purge does not undo it)
     std::vector<uint8_t> reply_buf;  // block-read replies, reused frame after frame
     int64_t frame_cap = -1;    // unplug once this many bytes have gone out (unplug_after_frames)
+    uint8_t unstable_reads = 0; // reads of the unstable save byte so far (its noise)
     bool is_gone = false;
 };
 

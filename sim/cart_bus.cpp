@@ -54,6 +54,7 @@ void Core::read_block(uint32_t address, uint32_t len, int64_t at, uint8_t *dest)
             break;
         case Region::Save:
             std::memcpy(dest, cart.sram.data() + run.offset, count);
+            spoil_save_read(run.offset, dest, count);
             break;
         case Region::Rom:
             if (bytewise) {

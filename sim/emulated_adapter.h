@@ -49,6 +49,13 @@ struct Faults {
     int late_byte_at_frame = -1;         // this frame's reply comes late_delay_us after it is due
     int64_t late_delay_us = 2500000;
     int corrupt_reply_at_frame = -1;     // this frame's reply has its first byte flipped (xor 0xFF)
+    // Adapter and cartridge lose power for a moment as this frame arrives (a loose contact):
+    // the frame is lost unanswered, the bank registers are back at their power-on 0xFF and
+    // a flash chip's command sequence starts over.
+    int brownout_at_frame = -1;
+    // This byte of save memory (offset into it) reads differently every time it is read, as
+    // with a data line left floating; the memory itself keeps its value.
+    int64_t unstable_save_offset = -1;
     bool endless_erase = false;          // command 135 never reports completion
 };
 

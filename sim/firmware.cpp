@@ -115,6 +115,10 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
     std::memcpy(rec.data.data(), f + wire::kDataAt, wire::kDataSize);
     log.push_back(rec);
 
+    if (brownout(frame_no)) {
+        after_frame(frame_no);
+        return;
+    }
     if (fw_stuck) {
         // Still inside an erase that never ends: no answer, but an unplug after this frame
         // takes the adapter away all the same.

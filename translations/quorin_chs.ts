@@ -570,6 +570,22 @@ Do you want to replace it?</source>
         <translation>重试：%1 次（已恢复与适配器的通信并重做该步骤）。</translation>
     </message>
     <message>
+        <source>Retries: %1 (the adapter link could not be recovered).</source>
+        <translation>重试：%1 次（未能恢复与适配器的通信）。</translation>
+    </message>
+    <message>
+        <source>Retries: %1 (failed steps were tried again).</source>
+        <translation>重试：%1 次（已重做失败的步骤）。</translation>
+    </message>
+    <message>
+        <source>Backup: the save memory never read the same twice in a row; clean the cartridge contacts and try again.</source>
+        <translation>备份：多次读取存档存储器，始终没有连续两次读出相同的内容。请清洁卡带触点后重试。</translation>
+    </message>
+    <message>
+        <source>Backup: reads of the save memory disagreed; it was read %1 more time(s) until two in a row agreed.</source>
+        <translation>备份：存档存储器的读出结果不一致，又读取了 %1 次，直到连续两次一致。</translation>
+    </message>
+    <message>
         <source>First difference at file offset %1: expected %2, read %3.</source>
         <translation>首个差异位于文件偏移 %1：应为 %2，读出 %3。</translation>
     </message>

@@ -570,6 +570,22 @@ Do you want to replace it?</source>
         <translation>再試行: %1 回 (アダプターとの通信を回復して、その手順をやり直しました)。</translation>
     </message>
     <message>
+        <source>Retries: %1 (the adapter link could not be recovered).</source>
+        <translation>再試行: %1 回 (アダプターとの通信を回復できませんでした)。</translation>
+    </message>
+    <message>
+        <source>Retries: %1 (failed steps were tried again).</source>
+        <translation>再試行: %1 回 (失敗した手順をやり直しました)。</translation>
+    </message>
+    <message>
+        <source>Backup: the save memory never read the same twice in a row; clean the cartridge contacts and try again.</source>
+        <translation>バックアップ: セーブメモリを何度読んでも、2回続けて同じ内容になりませんでした。カートリッジの端子を清掃して、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Backup: reads of the save memory disagreed; it was read %1 more time(s) until two in a row agreed.</source>
+        <translation>バックアップ: セーブメモリの読み出し結果が一致しなかったため、2回続けて一致するまでさらに %1 回読み出しました。</translation>
+    </message>
+    <message>
         <source>First difference at file offset %1: expected %2, read %3.</source>
         <translation>最初の相違はファイルオフセット %1: 期待値 %2、読み出し値 %3。</translation>
     </message>

@@ -201,8 +201,11 @@ int run_save_write(CliContext &c)
     c.progress.start(QStringLiteral("save write"), ProgressText::Kind::Transfer);
     QElapsedTimer clock;
     clock.start();
-    int code = write_save_checked(&port, file, backup ? backup->stream() : nullptr, profile, buffer,
-                                  c.progress.hooks(interrupt_flag()), &record);
+    // The backup is put in place before the first block goes out.
+    int code = backup ? write_save_with_backup(&port, file, *backup, profile, buffer, c.progress.hooks(interrupt_flag()),
+                                               &record)
+                      : write_save_checked(&port, file, nullptr, profile, buffer, c.progress.hooks(interrupt_flag()),
+                                           &record);
     int file_errno = code == kResultFileTransfer || code == kResultFileRead ? errno : 0;
     const qint64 elapsed = clock.elapsed();
     c.progress.finish();
@@ -211,12 +214,10 @@ int run_save_write(CliContext &c)
     // A backup that is not whole must not lie in the folder looking like a good one.
     bool backup_kept = false;
     if (backup) {
-        if (record.backup_complete) {
-            backup_kept = backup->commit();
-            if (!backup_kept)
-                c.out.say(QStringLiteral("The save backup %1 could not be completed (%2) and was removed.")
-                              .arg(backup_path, backup->error()));
-        }
+        backup_kept = record.backup_complete;
+        if (!backup_kept && !backup->error().isEmpty())
+            c.out.say(QStringLiteral("The save backup %1 could not be completed (%2) and was removed.")
+                          .arg(backup_path, backup->error()));
         backup->discard();
         if (!backup_kept)
             c.out.set(QStringLiteral("backup"), QJsonValue());

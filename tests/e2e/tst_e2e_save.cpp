@@ -69,6 +69,7 @@ private slots:
     void cancelMidWrite();
     void eraseRamOnlyReports();
     void readBackMismatch();
+    void backupNeverAgrees();
 };
 
 void TestE2eSave::roundTrip_data()
@@ -156,10 +157,14 @@ void TestE2eSave::roundTrip()
     // The backup holds what the save memory held before, as a Read RAM would have saved it.
     QVERIFY(read_file(backup) == sram_in_file_order(original));
     QVERIFY(!file_is_open(backup));
-    // Three phases on one bar: backup, write, read-back.
-    QCOMPARE(s.log.progress.last(), qMakePair(3 * size, 3 * size));
-    for (const auto &p : s.log.progress)
-        QVERIFY(p.second == 3 * size && p.first >= 0 && p.first <= 3 * size);
+    // Three phases on one bar: the backup (every byte read twice, so half of it), the write
+    // and the read-back. The bar never goes back.
+    QCOMPARE(s.log.progress.last(), qMakePair(4 * size, 4 * size));
+    int before = 0;
+    for (const auto &p : s.log.progress) {
+        QVERIFY(p.second == 4 * size && p.first >= before && p.first <= 4 * size);
+        before = p.first;
+    }
     QVERIFY(s.idle());
     QCOMPARE(sim::adapter().open_handles(), 0);
     QVERIFY(!file_is_open(incoming));
@@ -371,8 +376,8 @@ void TestE2eSave::cancelMidWrite()
     FileDialogAnswerer answers({path});
     QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!worker->cancel_flag.load(), 10000);
-    // The backup phase (the first third of the bar) comes first; a few blocks of the write are in.
-    QTRY_VERIFY_WITH_TIMEOUT(!s.log.progress.isEmpty() && s.log.progress.last().first >= size + 3 * kBlockSize,
+    // The backup phase (the first half of the bar) comes first; a few blocks of the write are in.
+    QTRY_VERIFY_WITH_TIMEOUT(!s.log.progress.isEmpty() && s.log.progress.last().first >= 2 * size + 3 * kBlockSize,
                              30000);
     QTest::mouseClick(Access::cancel_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.wait_result());
@@ -387,8 +392,8 @@ void TestE2eSave::cancelMidWrite()
     QCOMPARE(s.log.results, QList<int>{15});
     QVERIFY(read_file(backup) == sram_in_file_order(original)); // complete, so it is kept
     // Progress is reported before each block counts; the last report is the block the run stopped after.
-    QCOMPARE(s.log.progress.last().second, 3 * size);
-    const int sent = s.log.progress.last().first - size + kBlockSize;
+    QCOMPARE(s.log.progress.last().second, 4 * size);
+    const int sent = s.log.progress.last().first - 2 * size + kBlockSize;
     QVERIFY2(sent < size, "the whole save went through before the cancel");
     QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdWriteRam), sent / kBlockSize);
     Bytes expected = sram_in_file_order(original);
@@ -427,9 +432,10 @@ void TestE2eSave::readBackMismatch()
     const QString path = dir.filePath(QStringLiteral("new.sav"));
     const Bytes fresh = random_bytes(std::size_t(size), 16);
     QVERIFY(write_file(path, fresh));
-    // A 32 KiB save: cart_init, its bank, 64 backup pieces of 512 bytes, the bank again,
-    // 256 blocks, the bank again, then the read-back pieces: corrupt the third of those.
-    const int frame = 1 + 1 + 64 + 1 + 256 + 1 + 3;
+    // A 32 KiB save: cart_init, its bank, the backup's two reads of 64 pieces of 512 bytes,
+    // the bank again, 256 blocks, the bank again, then the read-back pieces: corrupt the
+    // third of those.
+    const int frame = 1 + 1 + 2 * 64 + 1 + 256 + 1 + 3;
     sim::adapter().faults().corrupt_reply_at_frame = frame;
 
     QCOMPARE(write_save(s, path), -21);
@@ -453,6 +459,38 @@ void TestE2eSave::readBackMismatch()
     QVERIFY(sim::adapter().sram_contents() == fresh);
     QVERIFY(s.idle());
     QCOMPARE(sim::adapter().open_handles(), 0);
+}
+
+// A save byte that reads differently every time (a dirty contact): the backup's reads never
+// agree, so the run ends with -22 before the first block, says why, and leaves no backup
+// file that could pass for a good one.
+void TestE2eSave::backupNeverAgrees()
+{
+    Session s;
+    const int size = 32768;
+    const Bytes original = random_bytes(std::size_t(size), 17);
+    set_up_cart(s, 2, size, original);
+    sim::adapter().faults().unstable_save_offset = 4321;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.sav"));
+    QVERIFY(write_file(path, random_bytes(std::size_t(size), 18)));
+
+    QCOMPARE(write_save(s, path), -22);
+    const QString backup = backup_path_in(s.appended());
+    QVERIFY(!backup.isEmpty());
+    const QStringList report = s.last_report();
+    QCOMPARE(report, QStringList{QStringLiteral("Backup: the save memory never read the same twice in a row; clean "
+                                                "the cartridge contacts and try again.")});
+    QCOMPARE(s.appended(), lines({kWriting, path, size_line(size), kBackingUp, backup}) + lines(report) +
+                               lines_then_separator({">Could not back up the save memory: nothing was written to the "
+                                                     "cartridge."}));
+    QVERIFY(sim::adapter().sram_contents() == original);
+    QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdWriteRam), 0);
+    QVERIFY(!QFileInfo::exists(backup));
+    QVERIFY(s.idle());
+    QVERIFY(s.bar_reset());
+    QCOMPARE(sim::adapter().open_handles(), 0);
+    QVERIFY(!file_is_open(path));
 }
 
 QTEST_MAIN(TestE2eSave)

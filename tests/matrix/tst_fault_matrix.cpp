@@ -95,7 +95,7 @@ enum class Role {
     Init,        // 128 of a transfer: its ack checked
     Register,    // 132 of a transfer: its ack checked
     ReadBlock,   // 129/130: one block of a transfer into the output file
-    BackupBlock, // 130: one block of Write RAM's backup into the backup file
+    BackupBlock, // 130: one block of Write RAM's backup, which reads the save memory twice
     WriteBlock,  // 131/136: one block of a transfer, ack checked
     VerifyBlock, // 129/130: one block of a read-back, compared with the file
     Erase        // 135: the chip erase, whose ack is the erase-done byte
@@ -128,12 +128,15 @@ bool all_ff(const Bytes &b, int at, int n)
     return std::all_of(b.begin() + at, b.begin() + at + n, [](uint8_t x) { return x == 0xFF; });
 }
 
-// The 8 KiB save is smaller than a bank: one bank register write, then 512-byte pieces.
-void add_save_pass(Script &s, Role role)
+// The 8 KiB save is smaller than a bank: one bank register write, then 512-byte pieces,
+// `passes` times over.
+void add_save_pass(Script &s, Role role, int passes = 1)
 {
     s.push_back({kCmdWriteRegister, Role::Register, 0});
-    for (int at = 0; at < kSaveSize; at += kSavePiece)
-        s.push_back({kCmdReadRam, role, at});
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int at = 0; at < kSaveSize; at += kSavePiece)
+            s.push_back({kCmdReadRam, role, at});
+    }
 }
 
 // The frames each operation sends on the small cartridge, in order.
@@ -159,9 +162,9 @@ Script script_of(Op op)
         add_save_pass(s, Role::ReadBlock);
         break;
     case Op::WriteRam:
-        // cart_init once, the backup (a save read), the write, the read-back.
+        // cart_init once, the backup (the save read twice, compared), the write, the read-back.
         s.push_back({kCmdCartInit, Role::Init, 0});
-        add_save_pass(s, Role::BackupBlock);
+        add_save_pass(s, Role::BackupBlock, 2);
         s.push_back({kCmdWriteRegister, Role::Register, 0});
         for (int at = 0; at < kSaveSize; at += kBlockSize)
             s.push_back({kCmdWriteRam, Role::WriteBlock, at});
@@ -225,7 +228,8 @@ enum class Effect {
     NotBlank,    // the probe's tail is not sixteen 0xFF
     ZeroHeader,  // Cart Info decodes a header of zeros
     HalfHeader,  // Cart Info decodes the first 8 header bytes and zeros after
-    Flip         // the block reaches its file with its first byte inverted, unseen by the link
+    Flip,        // the block reaches its file with its first byte inverted, unseen by the link
+    Reread       // the backup's two reads disagree: it reads the save memory again, the run goes on
 };
 
 struct EffectRow {
@@ -279,7 +283,7 @@ const EffectRow kEffects[] = {
     {Fault::LateByte, Role::Erase, Effect::None, 0},
     // The first reply byte inverted. Acks are counted, not looked at, nor is header byte 0;
     // raw data has no checksum of its own, so the link cannot see it. What can: a dump's
-    // footer checksum (-20) and a read-back's comparison (-21).
+    // footer checksum (-20), a read-back's comparison (-21) and the backup's second read.
     {Fault::CorruptReply, Role::DeviceInfo, Effect::None, 0},
     {Fault::CorruptReply, Role::ProbeInit, Effect::None, 0},
     {Fault::CorruptReply, Role::ProbeReg, Effect::None, 0},
@@ -291,7 +295,7 @@ const EffectRow kEffects[] = {
     {Fault::CorruptReply, Role::Init, Effect::None, 0},
     {Fault::CorruptReply, Role::Register, Effect::None, 0},
     {Fault::CorruptReply, Role::ReadBlock, Effect::Flip, 0},
-    {Fault::CorruptReply, Role::BackupBlock, Effect::Flip, 0},
+    {Fault::CorruptReply, Role::BackupBlock, Effect::Reread, 0},
     {Fault::CorruptReply, Role::VerifyBlock, Effect::Ends, -21},
     {Fault::CorruptReply, Role::WriteBlock, Effect::None, 0},
     {Fault::CorruptReply, Role::Erase, Effect::None, 0},
@@ -315,6 +319,10 @@ constexpr int64_t kEraseGiveUpUs = 300 * kReadTimeoutUs; // 300 unanswered reads
 // drain takes the late bytes (a bank at most, 2.5 s late) and then a whole silent read
 // timeout, and the step and its bank selection are sent again (a bank at most).
 constexpr int64_t kRecoveryUs = 2 * kReadTimeoutUs + kLateUs + kBankWireUs + kReadTimeoutUs + kBankWireUs;
+// A backup read that disagrees with the other: at most two more passes over the save (a
+// flip in the second pass makes the third disagree with it), each piece a request frame,
+// its reply and a latency period on the line.
+constexpr int64_t kRereadUs = 2 * (kSaveSize / kSavePiece) * (int64_t(140 + kSavePiece) * 10 + 2000);
 // Every recovery drains until a whole read timeout passed without a byte.
 constexpr int64_t kRecoveryAtLeastUs = kReadTimeoutUs;
 constexpr int64_t kSlackUs = 100000;
@@ -408,12 +416,13 @@ struct Expected {
     int flip_frame = 0;       // the block that reached a file corrupted
     bool recovered = false;   // a failed step was recovered
     bool worker_retry = false; // ... inside the worker run, so its report counts it
+    bool reread = false;      // the save backup read the save memory again
     int handled = 0;          // frames of the script the adapter carried out (writes)
     bool worker = false;      // a worker ran and reported `code`
     int64_t allowance_us = 0;
     bool gives_up = false;    // the erase wait ran to its bound
-    // Known limit: a corrupted read reply where nothing can see it (a save read, the
-    // backup before a save write). The only cells where a wrong file comes with success.
+    // Known limit: a corrupted read reply where nothing can see it (a save read). The only
+    // cells where a wrong file comes with success.
     bool undetectable = false;
 };
 
@@ -465,6 +474,10 @@ bool apply(Op op, const Script &script, const EffectRow &row, int frame, Expecte
         return true;
     case Effect::HalfHeader:
         e.header = Header::Half;
+        return true;
+    case Effect::Reread:
+        e.reread = true;
+        e.allowance_us = std::max(e.allowance_us, kRereadUs);
         return true;
     case Effect::Flip:
         e.flip_frame = frame;
@@ -966,6 +979,7 @@ void TestFaultMatrix::matrix()
     } else if (e.worker && writes && e.code == 1) {
         QVERIFY(report.contains(QStringLiteral("Verified: read back and compared, every byte matches.")));
         QCOMPARE(reported_retries(report), e.worker_retry ? 1 : -1);
+        QCOMPARE(report.filter(QStringLiteral("Backup: reads of the save memory disagreed")).size(), e.reread ? 1 : 0);
     } else if (e.worker && e.code == -5) {
         QCOMPARE(reported_retries(report), 3); // every retry of the step failed
     } else if (e.worker && e.code == -21) {
@@ -1002,11 +1016,9 @@ void TestFaultMatrix::matrix()
         if (e.worker) {
             QVERIFY(!out.backup_path.isEmpty());
             if (backup_complete(base.script, e)) {
-                Bytes want = old_save();
-                if (e.flip_frame && base.script[std::size_t(e.flip_frame - 1)].role == Role::BackupBlock)
-                    want[std::size_t(base.script[std::size_t(e.flip_frame - 1)].offset)] ^= 0xFF;
+                // Whatever a fault did to one of its reads, the backup is the save as it was.
                 QVERIFY(out.backup_exists);
-                QVERIFY(out.backup == want);
+                QVERIFY(out.backup == old_save());
             } else {
                 QVERIFY(!out.backup_exists);
             }

@@ -237,6 +237,38 @@ private slots:
         QVERIFY(top_of_flash(kBankSize) == image);
     }
 
+    void brownout_mid_bank_is_recovered_data()
+    {
+        QTest::addColumn<int>("frame");
+        // init, register 254, then its 512 blocks from frame 3: bank 254's first block and
+        // one in its middle. 0xFF, where the register falls back to, is the next bank.
+        QTest::newRow("first block of the bank") << 3;
+        QTest::newRow("block in the middle of the bank") << 3 + 300;
+    }
+    // Power lost for a moment while programming a bank: the block is sent again after the
+    // bank is selected again, and the rest of the bank follows it there.
+    void brownout_mid_bank_is_recovered()
+    {
+        QFETCH(int, frame);
+        SimSession s;
+        sim::adapter().insert_flash(chip_with_id(0x56562020u), 0);
+        sim::adapter().faults().brownout_at_frame = frame;
+        QVERIFY(s.open());
+        const Bytes image = random_bytes(2 * kBankSize, 27);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("b.ws");
+        QVERIFY(write_file(path, image));
+        FILE *f = open_file(path, "rb");
+        Progress p;
+        TransferRecord record;
+        QCOMPARE(program_flash(&s.port, f, 0x400000, false, p.hooks(), &record, true), int(kResultSuccess));
+        std::fclose(f);
+        QCOMPARE(record.retries, 1);
+        QVERIFY(record.verified);
+        QVERIFY(top_of_flash(2 * kBankSize) == image);
+        QCOMPARE(sim::adapter().frame_log()[std::size_t(frame - 1)].command, uint8_t(kCmdProgramBlock));
+    }
+
     void adapter_gone_while_programming_is_minus_5()
     {
         SimSession s;
@@ -279,19 +311,29 @@ private slots:
         QVERIFY(top_of_flash(kBankSize) == image);
     }
 
-    // A chip that does not hold what was sent (here: a region already programmed, since
-    // programming can only clear bits) is caught by the read-back, at its first byte.
+    void verification_names_the_first_difference_data()
+    {
+        QTest::addColumn<int>("offset"); // of the cell that cannot be programmed, in the image
+        QTest::newRow("second bank, first half") << kBankSize + 200;
+        QTest::newRow("second bank, second half") << kBankSize + 0x9000;
+        QTest::newRow("first bank, its last byte") << kBankSize - 1;
+        QTest::newRow("second bank, its last byte") << 2 * kBankSize - 1;
+    }
+    // A chip that does not hold what was sent (here: a cell already programmed, since
+    // programming can only clear bits) is caught by the read-back, at its first byte,
+    // wherever in the bank it lies.
     void verification_names_the_first_difference()
     {
+        QFETCH(int, offset);
         SimSession s;
         sim::adapter().insert_flash(chip_with_id(0x56562020u), 0);
         Bytes old_content(std::size_t(2 * kBankSize), 0xFF);
-        old_content[std::size_t(kBankSize + 200)] = 0x00; // a cell that cannot go back to 1
+        old_content[std::size_t(offset)] = 0x00; // a cell that cannot go back to 1
         sim::adapter().load_flash(old_content);
         QVERIFY(s.open());
         Bytes image(std::size_t(2 * kBankSize), 0xFF);
-        image[std::size_t(kBankSize + 130)] = 0x12;
-        image[std::size_t(kBankSize + 200)] = 0x34;
+        image[std::size_t(offset - 70)] = 0x12; // programmed as it should be, before the bad cell
+        image[std::size_t(offset)] = 0x34;
         QTemporaryDir dir;
         const QString path = dir.filePath("v.ws");
         QVERIFY(write_file(path, image));
@@ -302,12 +344,15 @@ private slots:
         std::fclose(f);
         QVERIFY(!record.verified);
         QVERIFY(record.mismatch.found);
-        QCOMPARE(record.mismatch.offset, int64_t(kBankSize + 200));
+        QCOMPARE(record.mismatch.offset, int64_t(offset));
         QCOMPARE(int(record.mismatch.expected), 0x34);
         QCOMPARE(int(record.mismatch.actual), 0x00);
-        // Progress ran over both phases against twice the image size.
+        // Progress ran over both phases against twice the image size. Its last report is the
+        // bank before the bad one read back, or for the first bank the last block programmed.
+        const int bank_start = offset / kBankSize * kBankSize;
+        const int last = bank_start > 0 ? 2 * kBankSize + bank_start : 2 * kBankSize - kBlockSize;
         QCOMPARE(p.steps.first(), qMakePair(0, 4 * kBankSize));
-        QCOMPARE(p.steps.last(), qMakePair(3 * kBankSize, 4 * kBankSize));
+        QCOMPARE(p.steps.last(), qMakePair(last, 4 * kBankSize));
     }
 
     // Two points per unanswered read of the completion byte, in virtual time.

@@ -85,13 +85,15 @@ private slots:
     // One bad reply is recovered: the bank is selected and read again, the file is exact.
     void single_fault_is_retried_data()
     {
-        QTest::addColumn<int>("kind");  // 0 short reply, 1 dropped ack, 2 late ack
+        QTest::addColumn<int>("kind");  // 0 short reply, 1 dropped ack, 2 late ack, 3 brownout
         QTest::addColumn<int>("frame"); // init is 1, then register/read per bank
         QTest::newRow("short reply of the third bank") << 0 << 7;
         QTest::newRow("dropped ack of cart init") << 1 << 1;
         QTest::newRow("late ack of cart init") << 2 << 1;
         QTest::newRow("late ack of a middle register write") << 2 << 8;
         QTest::newRow("late ack of the last register write") << 2 << 16;
+        // The bank register is back at 0xFF (bank 255): only a fresh selection reads bank 250.
+        QTest::newRow("brownout at the third bank's read") << 3 << 7;
     }
     void single_fault_is_retried()
     {
@@ -101,8 +103,9 @@ private slots:
         const Bytes rom = random_bytes(0x80000, 12);
         sim::adapter().insert_mask_rom(rom, 0);
         sim::Faults &faults = sim::adapter().faults();
-        (kind == 0 ? faults.short_reply_at_frame : kind == 1 ? faults.drop_ack_at_frame : faults.late_byte_at_frame) =
-            frame;
+        int *const armed[] = {&faults.short_reply_at_frame, &faults.drop_ack_at_frame, &faults.late_byte_at_frame,
+                              &faults.brownout_at_frame};
+        *armed[kind] = frame;
         QVERIFY(s.open());
         QTemporaryDir dir;
         const QString path = dir.filePath("s.ws");
@@ -146,7 +149,7 @@ private slots:
     }
 
     // A byte left over from an earlier reply must not be taken for the start of a bank.
-    void stray_bytes_are_never_read_as_data()
+    void stray_byte_is_never_taken_for_bank_contents()
     {
         SimSession s;
         const Bytes rom = random_bytes(0x80000, 14);
@@ -170,6 +173,8 @@ private slots:
         QCOMPARE(dump_rom(&s.port, f, profile, buffer, p.hooks(), &record), int(kResultSuccess));
         std::fclose(f);
         QVERIFY(read_file(path) == rom);
+        // The waiting byte was cleared by a recovery before the first command went out.
+        QCOMPARE(record.retries, 1);
     }
 
     void unwritable_file_is_minus_3()

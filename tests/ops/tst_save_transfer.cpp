@@ -1,6 +1,7 @@
 // Save memory read and write against the emulated adapter, for every save size the
 // settings panel offers with SRAM.
 #include "ops_fixture.h"
+#include "save_fixture.h"
 #include "result_codes.h"
 #include "guarded_link.h"
 #include "transfers.h"
@@ -8,32 +9,9 @@
 #include <QtTest>
 
 using namespace opstest;
+using namespace savetest;
 
 namespace {
-
-constexpr int kRom = 0x80000;
-
-bool whole_banks(int n) { return n >= kBankSize; }
-int first_bank(int n) { return 63 - n / kBankSize; }
-
-// Where file byte `pos` lives in save memory: the bank register selects a bank
-// modulo the number of banks the chip has; smaller chips sit at the window's start.
-std::size_t sram_offset(int n, std::size_t pos)
-{
-    if (!whole_banks(n))
-        return pos;
-    const int chip_banks = n / kBankSize;
-    const int bank = (first_bank(n) + int(pos / kBankSize)) % chip_banks;
-    return std::size_t(bank) * kBankSize + pos % kBankSize;
-}
-
-Bytes file_view_of(int n, const Bytes &sram)
-{
-    Bytes file(std::size_t(n), 0);
-    for (std::size_t i = 0; i < file.size(); ++i)
-        file[i] = sram[sram_offset(n, i)];
-    return file;
-}
 
 std::vector<int> expected_banks(int n)
 {
@@ -57,15 +35,6 @@ Steps expected_write_steps(int n)
     Steps s = steps_from(0, kBlockSize, n - 1, n);
     s.append(qMakePair(n, n));
     return s;
-}
-
-CartProfile sram_profile(int n)
-{
-    CartProfile p;
-    p.rom_size = kRom;
-    p.save_size = n;
-    p.save_type = kSaveSram;
-    return p;
 }
 
 } // namespace
@@ -206,6 +175,55 @@ private slots:
         std::fclose(f);
         QCOMPARE(record.retries, 1);
         QVERIFY(file_view_of(save_size, sim::adapter().sram_contents()) == incoming);
+    }
+
+    // Power lost for a moment in the middle of a bank: the step is repeated after the bank
+    // is selected again, since the register is back at 0xFF, which is another bank.
+    void brownout_mid_bank_is_recovered_data()
+    {
+        QTest::addColumn<bool>("writing");
+        QTest::addColumn<int>("save_size");
+        QTest::addColumn<int>("frame");
+        // init, then per bank its register and 512 blocks: a block in the middle of the
+        // third bank (57; 0xFF is bank 55 of eight).
+        QTest::newRow("4 Mbit write, third bank") << true << 524288 << 2 * 513 + 1 + 200;
+        // init, then register/read per bank: the third bank's read (61; 0xFF is 59 of four).
+        QTest::newRow("2 Mbit read, third bank") << false << 262144 << 7;
+    }
+    void brownout_mid_bank_is_recovered()
+    {
+        QFETCH(bool, writing);
+        QFETCH(int, save_size);
+        QFETCH(int, frame);
+        const int n = save_size;
+        SimSession s;
+        sim::adapter().insert_mask_rom(random_bytes(kRom, 1), uint32_t(n));
+        const Bytes before = random_bytes(std::size_t(n), 40);
+        sim::adapter().load_sram(before);
+        sim::adapter().faults().brownout_at_frame = frame;
+        QVERIFY(s.open());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("b.sav");
+        const Bytes incoming = random_bytes(std::size_t(n), 41);
+        static uint8_t buffer[kBankSize];
+        Progress p;
+        TransferRecord record;
+
+        if (writing) {
+            QVERIFY(write_file(path, incoming));
+            FILE *f = open_file(path, "rb");
+            QCOMPARE(write_save(&s.port, f, sram_profile(n), p.hooks(), &record), int(kResultSuccess));
+            std::fclose(f);
+            QVERIFY(file_view_of(n, sim::adapter().sram_contents()) == incoming);
+        } else {
+            FILE *f = open_file(path, "wb");
+            QCOMPARE(read_save(&s.port, f, sram_profile(n), buffer, p.hooks(), &record), int(kResultSuccess));
+            std::fclose(f);
+            QVERIFY(read_file(path) == file_view_of(n, before));
+        }
+        QCOMPARE(record.retries, 1);
+        const auto log = sim::adapter().frame_log();
+        QCOMPARE(log[std::size_t(frame - 1)].command, writing ? kCmdWriteRam : kCmdReadRam);
     }
 
     // An adapter that is gone: the retries run out and the write ends with -5.

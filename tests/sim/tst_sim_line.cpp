@@ -608,6 +608,53 @@ private slots:
         port.close();
     }
 
+    // The frame that meets the power loss goes unanswered and the bank registers forget what
+    // they were set to; the frames after it are served as usual.
+    void brownout()
+    {
+        Session s;
+        sim::adapter().insert_mask_rom(random_bytes(0x20000, 7), 0);
+        sim::adapter().faults().brownout_at_frame = 2;
+        USBPortWin port;
+        QVERIFY(port.open());
+        QCOMPARE(cmd_write_register(&port, kRegRomBank0, 0x12), 1);
+        QCOMPARE(sim::adapter().bank_register(2), uint8_t(0x12));
+        QCOMPARE(cmd_write_register(&port, kRegRomBank1, 0x34), 0);
+        QCOMPARE(sim::adapter().bank_register(2), uint8_t(0xFF));
+        QCOMPARE(sim::adapter().bank_register(3), uint8_t(0xFF));
+        QCOMPARE(cmd_write_register(&port, kRegRomBank0, 0x56), 1);
+        QCOMPARE(sim::adapter().bank_register(2), uint8_t(0x56));
+        port.close();
+    }
+
+    // Each read of the unstable byte differs from the one before; its neighbours and the
+    // memory itself stay as they are.
+    void unstable_save_byte()
+    {
+        Session s;
+        const Bytes sram = random_bytes(0x2000, 8);
+        sim::adapter().insert_mask_rom(random_bytes(0x20000, 7), uint32_t(sram.size()));
+        sim::adapter().load_sram(sram);
+        sim::adapter().faults().unstable_save_offset = 300;
+        USBPortWin port;
+        QVERIFY(port.open());
+        QCOMPARE(cmd_write_register(&port, kRegSaveBank, 63), 1);
+        // More reads than the noise has values before it wraps around.
+        int previous = -1;
+        for (int i = 0; i < 300; ++i) {
+            Bytes buf(512);
+            QCOMPARE(cmd_read_ram(&port, kSaveWindow, buf.data(), 512), 512);
+            const int value = buf[300];
+            QVERIFY(value != sram[300]);
+            QVERIFY(value != previous);
+            buf[300] = sram[300];
+            QVERIFY(buf == Bytes(sram.begin(), sram.begin() + 512));
+            previous = value;
+        }
+        QVERIFY(sim::adapter().sram_contents() == sram);
+        port.close();
+    }
+
     void endless_erase()
     {
         Session s;
