@@ -131,8 +131,12 @@ void add_list_lines(const DumpReport &r, QStringList *out)
 {
     for (const QString &name : r.damaged_lists)
         *out << QCoreApplication::translate("Gui", "Known-dump list skipped as damaged: %1").arg(name);
-    if (r.lists <= 0)
+    if (r.lists <= 0) {
+        // Lists are only looked up for ROMs; a save is never said to be unverified for want of one.
+        if (r.facts.kind == DumpKind::Rom)
+            *out << QCoreApplication::translate("Gui", "Known dumps: no list loaded; the dump is unverified.");
         return;
+    }
     if (r.matched)
         *out << QCoreApplication::translate("Gui", "Verified: %1 (list %2)").arg(r.match.game, r.match.list);
     else
@@ -162,7 +166,7 @@ DumpReport make_dump_report(const DumpFacts &facts, const KnownDumps &lists)
     r.facts = facts;
     r.lists = lists.list_count();
     r.damaged_lists = lists.damaged();
-    r.matched = lists.find(facts.size, facts.crc32, facts.md5, facts.sha1, &r.match);
+    r.matched = lists.find(facts.size, facts.crc32, facts.md5, facts.sha1, facts.sha256, &r.match);
     return r;
 }
 

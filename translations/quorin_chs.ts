@@ -428,6 +428,10 @@
         <translation>不在已知转储列表中（已检查 %1 个）</translation>
     </message>
     <message>
+        <source>Known dumps: no list loaded; the dump is unverified.</source>
+        <translation>已知转储：未加载任何列表；此转储未经验证。</translation>
+    </message>
+    <message>
         <source>Time: %1 s, average %2 KiB/s</source>
         <translation>用时：%1 秒，平均 %2 KiB/s</translation>
     </message>

@@ -17,15 +17,18 @@ QString crc_hex(uint32_t crc)
     return QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0'));
 }
 
-// A list that knows `facts` as `game`.
-bool write_list(const QString &path, const DumpFacts &facts, const QString &game)
+// A list that knows `facts` as `game`, with a SHA-256 when one is given.
+bool write_list(const QString &path, const DumpFacts &facts, const QString &game,
+                const QByteArray &sha256 = QByteArray())
 {
+    const QString sha256_attribute =
+        sha256.isEmpty() ? QString() : QStringLiteral(" sha256=\"%1\"").arg(QString::fromLatin1(sha256));
     const QString text = QStringLiteral("<?xml version=\"1.0\"?><datafile><game name=\"%1\"><rom name=\"x.ws\" "
-                                        "size=\"%2\" crc=\"%3\" md5=\"%4\" sha1=\"%5\"/></game></datafile>")
+                                        "size=\"%2\" crc=\"%3\" md5=\"%4\" sha1=\"%5\"%6/></game></datafile>")
                              .arg(game)
                              .arg(facts.size)
                              .arg(crc_hex(facts.crc32).toUpper(), QString::fromLatin1(facts.md5),
-                                  QString::fromLatin1(facts.sha1));
+                                  QString::fromLatin1(facts.sha1), sha256_attribute);
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) > 0;
 }
@@ -71,6 +74,7 @@ private slots:
             QStringLiteral("Orientation: vertical"),
             QStringLiteral("Mapper: 2003"),
             QStringLiteral("Checksum: stored 0x%1, computed 0x%1, OK").arg(checksum),
+            QStringLiteral("Known dumps: no list loaded; the dump is unverified."),
             QStringLiteral("Time: 2.0 s, average 256.0 KiB/s"),
             QStringLiteral("Retries: 3"),
         };
@@ -102,6 +106,7 @@ private slots:
                  qPrintable(m.join('\n')));
         QVERIFY(m.contains(QStringLiteral("Known-dump list skipped as damaged: broken.dat")));
         QVERIFY(m.contains(QStringLiteral("Not in the known-dump lists (1 checked)")));
+        QCOMPARE(index_of(m, QStringLiteral("Known dumps: no list loaded")), -1);
         QVERIFY(checksum_condemns(miss));
         QCOMPARE(index_of(m, QStringLiteral("Time:")), -1); // no timing given
         QCOMPARE(index_of(m, QStringLiteral("Retries:")), -1);
@@ -120,6 +125,47 @@ private slots:
         const QStringList none = dump_report_lines(make_dump_report(good, KnownDumps()));
         QCOMPARE(index_of(none, QStringLiteral("Verified")), -1);
         QCOMPARE(index_of(none, QStringLiteral("Not in")), -1);
+        QVERIFY(none.contains(QStringLiteral("Known dumps: no list loaded; the dump is unverified.")));
+
+        // Only damaged lists: each is named, and still none vouches.
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("wonderswan.dat"))));
+        lists.load({dir.path()});
+        const QStringList only_damaged = dump_report_lines(make_dump_report(good, lists));
+        const int damaged_at = index_of(only_damaged, QStringLiteral("Known-dump list skipped as damaged: broken.dat"));
+        QVERIFY2(damaged_at >= 0, qPrintable(only_damaged.join('\n')));
+        QCOMPARE(only_damaged.value(damaged_at + 1),
+                 QStringLiteral("Known dumps: no list loaded; the dump is unverified."));
+    }
+
+    // The report hands every hash to the lists: a SHA-256 they give must be the dump's.
+    void list_weighs_the_sha256_data()
+    {
+        QTest::addColumn<bool>("right_sha256");
+        QTest::addColumn<bool>("matched");
+        QTest::newRow("SHA-256 agrees") << true << true;
+        QTest::newRow("SHA-256 differs") << false << false;
+    }
+    void list_weighs_the_sha256()
+    {
+        QFETCH(bool, right_sha256);
+        QFETCH(bool, matched);
+        QByteArray image = rom_image(64 * 1024, 28);
+        image[image.size() - 1] = char(image[image.size() - 1] ^ 0x01); // a checksum only a list can excuse
+        const DumpFacts f = digest(image, DumpKind::Rom);
+        QByteArray sha256 = f.sha256;
+        if (!right_sha256)
+            sha256[0] = sha256[0] == '0' ? '1' : '0';
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(write_list(dir.filePath(QStringLiteral("full.dat")), f, QStringLiteral("Full Hashes"), sha256));
+        KnownDumps lists;
+        lists.load({dir.path()});
+        const DumpReport r = make_dump_report(f, lists);
+        QCOMPARE(r.matched, matched);
+        QCOMPARE(checksum_condemns(r), !matched);
+        const QStringList lines = dump_report_lines(r);
+        QCOMPARE(lines.contains(QStringLiteral("Verified: Full Hashes (list full.dat)")), matched);
+        QCOMPARE(lines.contains(QStringLiteral("Not in the known-dump lists (1 checked)")), !matched);
     }
 
     void content_lines_data()
@@ -137,7 +183,8 @@ private slots:
                                        << QStringList{QStringLiteral(
                                               "The dump repeats every 32 KiB: the save memory is probably only 32 KiB "
                                               "and the save size setting was too large.")}
-                                       << QStringList{QStringLiteral("Publisher"), QStringLiteral("Checksum")};
+                                       << QStringList{QStringLiteral("Publisher"), QStringLiteral("Checksum"),
+                                                      QStringLiteral("Known dumps")};
         QTest::newRow("erased flash")
             << QByteArray(1024 * 1024, '\xFF') << DumpKind::Rom
             << QStringList{QStringLiteral("Footer: blank (erased)"), QStringLiteral("Every byte is 0xFF."),
