@@ -230,6 +230,36 @@ private slots:
         QCOMPARE(r.err.count('\n'), 1);
     }
 
+    void dat_must_name_a_folder_data()
+    {
+        QTest::addColumn<QString>("dat");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing folder") << "no-such-lists" << "no such folder";
+        QTest::newRow("a file") << "good.ws" << "not a folder";
+    }
+
+    void dat_must_name_a_folder()
+    {
+        QFETCH(QString, dat);
+        QFETCH(QString, says);
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("empty-lists")));
+        const Run r = run({"check", "good.ws", "--dat", "empty-lists", "--dat", dat});
+        QCOMPARE(r.exit, 1);
+        QVERIFY2(r.err.startsWith("quorin-demo-cli: --dat " + dat.toUtf8() + ": " + says.toUtf8()), r.err.constData());
+        QVERIFY2(r.err.contains("name the folder that holds the known-dump lists"), r.err.constData());
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void check_without_lists_says_unverified()
+    {
+        // An empty --dat folder and no data folder of lists: the report says nothing vouched.
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("empty-lists")));
+        const Run r = run({"check", "good.ws", "--dat", "empty-lists"});
+        QVERIFY2(r.exit == 0, r.err.constData());
+        QVERIFY2(r.out.contains("Known dumps: no list loaded; the dump is unverified."), r.out.constData());
+    }
+
     void erase_refused_without_terminal_leaves_the_cartridge()
     {
         const QString state = at(QStringLiteral("erase-refused.state"));
