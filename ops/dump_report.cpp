@@ -28,6 +28,23 @@ const SaveLine kSaveLines[] = {
     {kSaveEeprom, QT_TRANSLATE_NOOP("Gui", "Save code: 0x%1, EEPROM %2")},
 };
 
+// A ROM file larger than its footer declares: %1 file, %2 ROM, %3 the part before the ROM
+// (and %4 the padding's byte).
+struct ExtraLine {
+    DumpExtra extra;
+    const char *text;
+};
+const ExtraLine kExtraLines[] = {
+    {DumpExtra::Mirror, QT_TRANSLATE_NOOP("Gui", "The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM "
+                                                 "is its last %2 KiB, and the %3 KiB before it repeat the ROM "
+                                                 "(mirroring).")},
+    {DumpExtra::Padding, QT_TRANSLATE_NOOP("Gui", "The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM "
+                                                  "is its last %2 KiB, and the %3 KiB before it are padding (every "
+                                                  "byte 0x%4).")},
+    {DumpExtra::Other, QT_TRANSLATE_NOOP("Gui", "The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM "
+                                                "is its last %2 KiB, and the %3 KiB before it hold other data.")},
+};
+
 QString tr(const char *text)
 {
     return QCoreApplication::translate(kContext, text);
@@ -127,6 +144,18 @@ void add_mirror_line(const DumpFacts &f, QStringList *out)
                     .arg(kib);
 }
 
+void add_extra_line(const DumpFacts &f, QStringList *out)
+{
+    for (const ExtraLine &e : kExtraLines) {
+        if (e.extra != f.extra)
+            continue;
+        QString line = tr(e.text).arg(kib_text(f.size), kib_text(f.declared_size), kib_text(f.size - f.declared_size));
+        if (f.extra == DumpExtra::Padding)
+            line = line.arg(hex(f.extra_byte, 2));
+        *out << line;
+    }
+}
+
 void add_list_lines(const DumpReport &r, QStringList *out)
 {
     for (const QString &name : r.damaged_lists)
@@ -191,6 +220,7 @@ QStringList dump_report_lines(const DumpReport &r)
         add_checksum_line(f, &out);
     }
     add_mirror_line(f, &out);
+    add_extra_line(f, &out);
     if (f.uniform_byte >= 0)
         out << QCoreApplication::translate("Gui", "Every byte is 0x%1.").arg(hex(f.uniform_byte, 2));
     add_list_lines(r, &out);

@@ -336,6 +336,49 @@ private slots:
         QCOMPARE(o.value("checksum").toObject().value("ok").toBool(), false);
     }
 
+    void check_names_an_oversize_file_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // what precedes a ROM whose footer declares 512 KiB
+        QTest::addColumn<QString>("extra");     // the JSON's name for it; empty: not over-size
+        QTest::addColumn<int>("padding_byte");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<int>("exit"); // the checksum covers the whole file unless it mirrors
+        const QByteArray rom = make_image(0x80000, true, 0x02);
+        QTest::newRow("exact size") << QByteArray() << QString() << -1 << "" << 0;
+        QTest::newRow("padding") << QByteArray(0x80000, char(0xFF)) << "padding" << 0xFF
+                                 << "the 512 KiB before it are padding (every byte 0xFF)" << 0;
+        QTest::newRow("mirror") << rom << "mirror" << -1 << "the 512 KiB before it repeat the ROM" << 0;
+        QTest::newRow("a copy with another footer") << make_image(0x80000, true, 0x05) << "other" << -1
+                                                    << "the 512 KiB before it hold other data" << 5;
+    }
+
+    void check_names_an_oversize_file()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, extra);
+        QFETCH(int, padding_byte);
+        QFETCH(QString, says);
+        QFETCH(int, exit);
+        const QByteArray file = before + make_image(0x80000, true, 0x02);
+        QVERIFY(write_file(at(QStringLiteral("over.ws")), file));
+        const QJsonObject o = run_json({"check", "over.ws"}, exit);
+        const QJsonValue oversize = o.value("oversize");
+        if (extra.isEmpty()) {
+            QVERIFY(oversize.isNull());
+        } else {
+            const QJsonObject v = oversize.toObject();
+            QCOMPARE(v.value("declared_size").toDouble(), double(0x80000));
+            QCOMPARE(v.value("extra_size").toDouble(), double(before.size()));
+            QCOMPARE(v.value("extra").toString(), extra);
+            QCOMPARE(v.value("padding_byte").toInt(-1), padding_byte);
+        }
+        const QString report = o.value("report").toVariant().toStringList().join(QLatin1Char('\n'));
+        if (says.isEmpty())
+            QVERIFY2(!report.contains(QLatin1String("The file is ")), qPrintable(report));
+        else
+            QVERIFY2(report.contains(says), qPrintable(report));
+    }
+
     void check_of_a_missing_file_is_a_file_error() { QCOMPARE(run({"check", "absent.ws"}).exit, 4); }
 
     void dump_does_not_replace_a_file_unasked()

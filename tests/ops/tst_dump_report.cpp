@@ -10,6 +10,7 @@
 using namespace dumptest;
 
 Q_DECLARE_METATYPE(DumpKind)
+Q_DECLARE_METATYPE(DumpExtra)
 
 namespace {
 QString crc_hex(uint32_t crc)
@@ -208,6 +209,71 @@ private slots:
             QVERIFY2(lines.contains(p), qPrintable(p + QStringLiteral("\n--\n") + lines.join('\n')));
         for (const QString &a : absent)
             QVERIFY2(index_of(lines, a) < 0, qPrintable(a));
+    }
+
+    // A ROM file larger than its footer declares: the ROM is its last declared-size part, and
+    // what comes before it is named. The file on disk says the same as the bytes in memory.
+    void oversize_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<DumpExtra>("extra");
+        QTest::addColumn<int>("extra_byte");
+        QTest::addColumn<QString>("line"); // empty: no over-size line
+        const QByteArray rom = rom_image(512 * 1024, 29); // declares 512 KiB
+        const QString head = QStringLiteral("The file is %1 KiB but its footer declares a 512 KiB ROM: the ROM is its "
+                                            "last 512 KiB, and the %2 KiB before it ");
+        QTest::newRow("exact size") << rom << DumpExtra::None << -1 << QString();
+        QTest::newRow("mirror") << rom.repeated(2) << DumpExtra::Mirror << -1
+                                << head.arg(1024).arg(512) + QStringLiteral("repeat the ROM (mirroring).");
+        QTest::newRow("mirror, four copies") << rom.repeated(4) << DumpExtra::Mirror << -1
+                                             << head.arg(2048).arg(1536) + QStringLiteral("repeat the ROM (mirroring).");
+        // The copies line up with the ROM's end, so a part shorter than the ROM is the ROM's tail.
+        QTest::newRow("mirror cut at the front") << rom.right(64 * 1024) + rom << DumpExtra::Mirror << -1
+                                                 << head.arg(576).arg(64) + QStringLiteral("repeat the ROM (mirroring).");
+        QTest::newRow("ROM's head before it") << rom.left(64 * 1024) + rom << DumpExtra::Other << -1
+                                              << head.arg(576).arg(64) + QStringLiteral("hold other data.");
+        QTest::newRow("0xFF padding") << QByteArray(512 * 1024, '\xFF') + rom << DumpExtra::Padding << 0xFF
+                                      << head.arg(1024).arg(512) + QStringLiteral("are padding (every byte 0xFF).");
+        QTest::newRow("0x00 padding, not a whole ROM") << QByteArray(100 * 1024, '\0') + rom << DumpExtra::Padding
+                                                       << 0x00
+                                                       << head.arg(612).arg(100)
+                                                              + QStringLiteral("are padding (every byte 0x00).");
+        QTest::newRow("other data") << noise(512 * 1024, 30) + rom << DumpExtra::Other << -1
+                                    << head.arg(1024).arg(512) + QStringLiteral("hold other data.");
+        QTest::newRow("padding with one odd byte") << QByteArray(1, '\x01') + QByteArray(512 * 1024 - 1, '\xFF') + rom
+                                                   << DumpExtra::Other << -1
+                                                   << head.arg(1024).arg(512) + QStringLiteral("hold other data.");
+        QByteArray unknown = noise(512 * 1024, 31) + rom;
+        unknown[unknown.size() - 6] = char(0x07); // a ROM code with no size: nothing to go by
+        QTest::newRow("unknown ROM code") << unknown << DumpExtra::None << -1 << QString();
+    }
+    void oversize()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(DumpExtra, extra);
+        QFETCH(int, extra_byte);
+        QFETCH(QString, line);
+        const DumpFacts f = digest(data, DumpKind::Rom);
+        QCOMPARE(f.extra, extra);
+        QCOMPARE(f.extra_byte, extra_byte);
+        const QStringList lines = dump_report_lines(make_dump_report(f, KnownDumps()));
+        const int at = index_of(lines, QStringLiteral("The file is "));
+        if (line.isEmpty())
+            QCOMPARE(at, -1);
+        else
+            QCOMPARE(lines.value(at), line);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("dump.ws"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+        file.close();
+        QString error;
+        const DumpFacts on_disk = digest_file(path, DumpKind::Rom, &error);
+        QCOMPARE(on_disk.extra, f.extra);
+        QCOMPARE(on_disk.extra_byte, f.extra_byte);
+        QCOMPARE(on_disk.declared_size, f.declared_size);
     }
 
     void footer_unknowns_and_dev_kit()
