@@ -178,6 +178,11 @@ QStringList KnownDumps::damaged() const
     return damaged_;
 }
 
+const std::vector<KnownDumps::Entry> &KnownDumps::entries() const
+{
+    return entries_;
+}
+
 bool KnownDumps::find(qint64 size, uint32_t crc32, const QByteArray &md5, const QByteArray &sha1,
                       const QByteArray &sha256, KnownDump *out) const
 {

@@ -42,6 +42,8 @@ public:
         QString game;
         int list = 0; // index into lists_
     };
+    // Every entry kept from the lists loaded fine, in the order read.
+    const std::vector<Entry> &entries() const;
 
 private:
     std::vector<Entry> entries_;
