@@ -5,8 +5,8 @@
 //
 // Invariants: a missing file loads as "nothing to do" and changes nothing; otherwise the file
 // loads exactly when a plain reading of the layout accepts it (magic, version 1, lengths
-// within the bank space and save maximum and adding up to the file's size, CRC32, a known
-// chip of that capacity). A refused file gives a message naming it and leaves the cartridge
+// within the bank space and save maximum and adding up to the file's size, CRC32, the demo
+// cartridge's chip at its capacity). A refused file gives a message naming it and leaves the cartridge
 // as it was; a loaded one puts its ROM and save on the cartridge byte for byte, and what
 // save_demo_state then writes loads back to the same cartridge.
 
@@ -98,8 +98,10 @@ const sim::FlashChipModel *accepted(const QByteArray &file)
         return nullptr;
     if (u32(b + size - 4) != crc_of(file, int(size - 4)))
         return nullptr;
+    // The demo cartridge's chip, the one id save_demo_state writes, at its capacity.
+    const uint8_t demo_chip[4] = {0x20, 0x20, 0x56, 0x56};
     const sim::FlashChipModel *chip = sim::find_flash_chip(b + 12);
-    return chip && chip->capacity == rom ? chip : nullptr;
+    return chip && std::memcmp(b + 12, demo_chip, 4) == 0 && chip->capacity == rom ? chip : nullptr;
 }
 
 struct Fixture {
