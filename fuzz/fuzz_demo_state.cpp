@@ -21,6 +21,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -56,8 +57,8 @@ void seal(QByteArray &file)
 
 // Fields: version (1 byte, 0 meaning 1), chip id (4), ROM length (4), save length (4), a
 // length change (1 byte, signed: bytes added to or cut from the end), then the pattern the
-// ROM and save are filled with. A length beyond its maximum is written one byte past it,
-// which the loader must refuse just the same.
+// ROM and save are filled with, repeated (0x5A when there is none). A length beyond its
+// maximum is written one byte past it, which the loader must refuse just the same.
 QByteArray build(const uint8_t *p, std::size_t n)
 {
     uint8_t head[14] = {};
@@ -74,8 +75,19 @@ QByteArray build(const uint8_t *p, std::size_t n)
     const uint32_t body = (rom > kMaxRom ? kMaxRom + 1 : rom) + (save > kMaxSave ? kMaxSave + 1 : save);
     const int start = file.size();
     file.resize(start + int(body));
-    for (uint32_t i = 0; i < body; ++i)
-        file[start + int(i)] = pattern_size ? char(pattern[i % pattern_size] ^ uint8_t(i >> 16)) : char(i);
+    // The pattern repeated, copied in doubling runs: byte by byte, a 16 MiB body would take
+    // seconds under the sanitizers.
+    char *out = file.data() + start;
+    std::size_t filled = std::min<std::size_t>(pattern_size, body);
+    if (filled)
+        std::memcpy(out, pattern, filled);
+    else
+        std::memset(out, 0x5A, body);
+    while (filled && filled < body) {
+        const std::size_t run = std::min<std::size_t>(filled, body - filled);
+        std::memcpy(out + filled, out, run);
+        filled += run;
+    }
     file.append(4, '\0');
     const int change = int8_t(head[13]);
     if (change > 0)
