@@ -83,9 +83,15 @@ bool load_demo_state(const QString &path, QString *error)
     const int body = kFixedPart + int(rom_size + save_size);
     if (get_u32(in, body) != crc_of(in, body))
         return damaged(path, "checksum mismatch", error);
+    // Only the chip save_demo_state writes: a cartridge of another chip would be saved under
+    // the demo chip's id at exit, and that file would then be refused at the next start.
     const sim::FlashChipModel *chip = sim::find_flash_chip(id);
-    if (!chip || chip->capacity != rom_size)
+    if (!chip)
         return damaged(path, "unknown flash chip", error);
+    if (std::memcmp(id, kDemoChip, sizeof kDemoChip) != 0)
+        return damaged(path, "not the demo cartridge's flash chip", error);
+    if (chip->capacity != rom_size)
+        return damaged(path, "wrong ROM size for the flash chip", error);
 
     const auto *p = reinterpret_cast<const uint8_t *>(in.constData()) + kFixedPart;
     sim::EmulatedAdapter &a = sim::adapter();

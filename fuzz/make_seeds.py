@@ -3,8 +3,9 @@
 
 The seeds are small, readable starting points: valid request frames of every command in
 realistic sequences (device information, flash probe, programming), status bytes and reply
-frames at several timings, device-information replies, and real ROM headers. Run it again
-after changing an input layout; the files it writes are committed.
+frames at several timings, device-information replies, real ROM headers and footers,
+known-dump lists (DAT files) of every shape the loader meets, and demo state files built from
+fields. Run it again after changing an input layout; the files it writes are committed.
 """
 
 import os
@@ -184,12 +185,93 @@ def cart_header_seeds():
     }
 
 
+def rom_footer_seeds():
+    # 16 footer bytes, then [declared size % 64] and the bytes find_extra looks at
+    tail = bytes((i * 29 + 3) & 0xFF for i in range(40))
+    return {
+        "demo_rom_footer": demo_footer(),
+        "naxat_32mbit_eeprom8k": header(0x18, 0x00, 0x06, 0x50),
+        "capcom_128mbit_eeprom": header(0x36, 0x01, 0x09, 0x10),
+        "mapper_2003_vertical": bytes([0xEA, 0, 0, 0, 0xF0, 0, 0x01, 0x01, 0x23, 0x81, 0x02, 0x02, 0x05, 0x01, 0x34, 0x12]),
+        "unknown_codes": bytes([0xEA, 0, 0, 0, 0xF0, 0, 0x7F, 0x00, 0x00, 0x00, 0x07, 0x33, 0x04, 0x09, 0, 0]),
+        "all_ff": bytes([0xFF]) * 16,
+        "mirror_tail": demo_footer() + bytes([16]) + tail[8:16] + tail[:16],
+        "padding_tail": demo_footer() + bytes([16]) + bytes([0xFF]) * 24 + tail[:16],
+        "other_tail": demo_footer() + bytes([16]) + tail[:24] + tail[:16],
+    }
+
+
+def dat(games):
+    return ("<?xml version='1.0'?>\n<!DOCTYPE datafile>\n<datafile>\n"
+            "  <header><name>Bandai - WonderSwan</name><version>1</version></header>\n"
+            + "".join(games) + "</datafile>\n").encode()
+
+
+def dat_game(name, size, crc, md5=None, sha1=None, sha256=None, element="game", extra=""):
+    attrs = "size='%d' crc='%s'" % (size, crc)
+    for key, value in (("md5", md5), ("sha1", sha1), ("sha256", sha256)):
+        if value:
+            attrs += " %s='%s'" % (key, value)
+    return ("  <%s name='%s'>\n    <description>%s</description>\n    <rom name='%s.ws' %s%s/>\n  </%s>\n"
+            % (element, name, name, name, attrs, extra, element))
+
+
+def known_dumps_seeds():
+    md5 = "0123456789abcdef0123456789abcdef"
+    sha1 = "00112233445566778899aabbccddeeff00112233"
+    sha256 = "aa" + "0" * 62
+    full = dat_game("Alpha Quest (Japan)", 524288, "1a2b3c4d", md5, sha1, sha256)
+    return {
+        "full_hashes": dat([full, dat_game("Beta Racer (Japan)", 1048576, "DEADBEEF", md5.upper(), sha1.upper())]),
+        "crc_only_and_nodump": dat([dat_game("Gamma (Proto)", 2097152, "0badf00d"),
+                                    "  <game name='Gamma'><rom name='g.ws' size='2097152' status='nodump'/></game>\n"]),
+        "machine_element": dat([dat_game("Delta", 4194304, "11111111", element="machine")]),
+        # two entries sharing size and CRC, the first disagreeing on SHA-1
+        "same_crc": dat([dat_game("Wrong", 524288, "1a2b3c4d", md5, "f" * 40, sha256), full]),
+        "description_only": b"<datafile><game><description>Epsilon</description>"
+                            b"<rom size='524288' crc='22222222'/></game></datafile>",
+        "truncated": dat([full])[:150],
+        "bad_hash": dat([dat_game("Iota", 524288, "1234", sha1="zz")]),
+        "wrong_root": b"<?xml version='1.0'?><html><game name='Eta'><rom size='524288' crc='33333333'/></game></html>",
+        "entities_and_cdata": b"<?xml version='1.0'?>\n<!DOCTYPE datafile [<!ENTITY t 'Theta &amp; Co'>]>\n"
+                              b"<datafile><game name='&t;'><description><![CDATA[<Theta>]]></description>"
+                              b"<rom size=' 524288' crc=' 44444444 '/></game></datafile>",
+    }
+
+
+def demo_state_build(chip, rom_size, save_size, version=0, change=0, pattern=b"\x12\x34\x56\x78\x9a"):
+    """Mode 3: built from fields, CRC sealed (see fuzz_demo_state.cpp)."""
+    return (bytes([0x03, version]) + bytes(chip) + rom_size.to_bytes(4, "little") + save_size.to_bytes(4, "little")
+            + bytes([change & 0xFF]) + pattern)
+
+
+def demo_state_seeds():
+    demo = [0x20, 0x20, 0x56, 0x56]
+    return {
+        "demo_chip_32k_save": demo_state_build(demo, 0x400000, 0x8000),
+        "demo_chip_no_save": demo_state_build(demo, 0x400000, 0),
+        "cindra_4mbit": demo_state_build([0x04, 0x04, 0x0C, 0x0C], 0x80000, 0x2000),
+        "pellaxa_64mbit": demo_state_build([0x20, 0x20, 0xFD, 0xFD], 0x800000, 128),
+        "demo_id_chip": demo_state_build([0xC2, 0xC2, 0xA8, 0xA8], 0x400000, 0x800),
+        "capacity_mismatch": demo_state_build(demo, 0x80000, 0x8000),
+        "one_byte_short": demo_state_build(demo, 0x400000, 0x8000, change=-1),
+        "rom_too_large": demo_state_build(demo, 0x1000001, 0),
+        "version_2": demo_state_build(demo, 0x400000, 0x8000, version=2),
+        "raw_magic_only": bytes([0x00]) + b"QRNDEMO\n",
+        "raw_sealed_header": bytes([0x02]) + b"QRNDEMO\n" + bytes([1, 0, 0, 0, 0x20, 0x20, 0x56, 0x56]) + bytes(12),
+        "no_file": bytes([0x80]),
+    }
+
+
 def main():
     targets = {
         "fuzz_adapter_intake": adapter_intake_seeds(),
         "fuzz_port_read": port_read_seeds(),
         "fuzz_device_info": device_info_seeds(),
         "fuzz_cart_header": cart_header_seeds(),
+        "fuzz_rom_footer": rom_footer_seeds(),
+        "fuzz_known_dumps": known_dumps_seeds(),
+        "fuzz_demo_state": demo_state_seeds(),
     }
     for target, seeds in targets.items():
         folder = os.path.join(CORPUS, target)

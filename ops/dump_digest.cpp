@@ -50,6 +50,23 @@ int find_uniform_byte(const uint8_t *data, qint64 size)
     return data[0];
 }
 
+DumpExtra find_extra(const uint8_t *data, qint64 size, qint64 declared, int *byte)
+{
+    *byte = -1;
+    if (declared <= 0 || size <= declared)
+        return DumpExtra::None;
+    const qint64 extra = size - declared;
+    // One value throughout is filler, even in the odd file whose ROM is that value too.
+    *byte = find_uniform_byte(data, extra);
+    if (*byte >= 0)
+        return DumpExtra::Padding;
+    // Each extra byte equal to the one `declared` further on: copies of the ROM, lined up
+    // with its end, the last of them cut at the front when the sizes do not divide.
+    if (std::memcmp(data, data + declared, std::size_t(extra)) == 0)
+        return DumpExtra::Mirror;
+    return DumpExtra::Other;
+}
+
 DumpDigest::DumpDigest() : md5_(EVP_MD_CTX_new()), sha1_(EVP_MD_CTX_new()), sha256_(EVP_MD_CTX_new()) {}
 
 DumpDigest::~DumpDigest()
@@ -114,6 +131,10 @@ DumpFacts DumpDigest::finish()
         f.checksum_computed = f.mirror_unit != 0 ? rom_checksum(data, std::size_t(covered))
                                                  : uint16_t(sum_ - data[f.size - 2] - data[f.size - 1]);
         f.checksum_ok = f.checksum_stored == f.checksum_computed;
+        if (!f.footer.blank) {
+            f.declared_size = f.footer.rom_size;
+            f.extra = find_extra(data, f.size, f.declared_size, &f.extra_byte);
+        }
     }
     return f;
 }

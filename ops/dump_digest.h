@@ -13,6 +13,15 @@ struct evp_md_ctx_st; // libcrypto's EVP_MD_CTX, kept out of this header
 
 enum class DumpKind { Rom, Save };
 
+// What fills a ROM file beyond the size its footer declares (the ROM is the file's last
+// declared-size bytes, since the footer ends the bank space).
+enum class DumpExtra {
+    None,    // no footer size to go by, or the file is not larger
+    Mirror,  // every extra byte equals the one a ROM's length further on: the ROM repeated
+    Padding, // one byte value throughout (extra_byte)
+    Other,   // anything else
+};
+
 // What a finished dump says about itself.
 struct DumpFacts {
     DumpKind kind = DumpKind::Rom;
@@ -26,6 +35,9 @@ struct DumpFacts {
     bool checksum_ok = true; // false when stored != computed; true when there is no footer
     qint64 mirror_unit = 0; // 0 = does not repeat, else the smallest power-of-two unit that repeats to fill it
     int uniform_byte = -1; // -1, or the value when every byte is the same
+    qint64 declared_size = 0; // the footer's ROM size; 0 without a footer or for an unknown code
+    DumpExtra extra = DumpExtra::None; // what lies before the declared ROM when the file is larger
+    int extra_byte = -1; // the padding's value when extra is Padding, else -1
 };
 
 // Feeds the banks of one dump as they arrive; finish() gives the facts. Reusable: start() again.
@@ -57,6 +69,9 @@ private:
 qint64 find_mirror_unit(const uint8_t *data, qint64 size, qint64 min_unit);
 // The value of every byte when they are all the same, else -1 (also for size 0).
 int find_uniform_byte(const uint8_t *data, qint64 size);
+// What the first size - declared bytes are, the ROM being the last `declared` bytes; *byte gets
+// the padding's value. None when declared is 0 or not smaller than size.
+DumpExtra find_extra(const uint8_t *data, qint64 size, qint64 declared, int *byte);
 
 // Streams a file through DumpDigest. On failure returns facts with size -1 and *error gets the reason.
 DumpFacts digest_file(const QString &path, DumpKind kind, QString *error);

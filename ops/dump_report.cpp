@@ -28,6 +28,23 @@ const SaveLine kSaveLines[] = {
     {kSaveEeprom, QT_TRANSLATE_NOOP("Gui", "Save code: 0x%1, EEPROM %2")},
 };
 
+// A ROM file larger than its footer declares: %1 file, %2 ROM, %3 the part before the ROM
+// (and %4 the padding's byte).
+struct ExtraLine {
+    DumpExtra extra;
+    const char *text;
+};
+const ExtraLine kExtraLines[] = {
+    {DumpExtra::Mirror, QT_TRANSLATE_NOOP("Gui", "The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM "
+                                                 "is its last %2 KiB, and the %3 KiB before it repeat the ROM "
+                                                 "(mirroring).")},
+    {DumpExtra::Padding, QT_TRANSLATE_NOOP("Gui", "The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM "
+                                                  "is its last %2 KiB, and the %3 KiB before it are padding (every "
+                                                  "byte 0x%4).")},
+    {DumpExtra::Other, QT_TRANSLATE_NOOP("Gui", "The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM "
+                                                "is its last %2 KiB, and the %3 KiB before it hold other data.")},
+};
+
 QString tr(const char *text)
 {
     return QCoreApplication::translate(kContext, text);
@@ -127,12 +144,28 @@ void add_mirror_line(const DumpFacts &f, QStringList *out)
                     .arg(kib);
 }
 
+void add_extra_line(const DumpFacts &f, QStringList *out)
+{
+    for (const ExtraLine &e : kExtraLines) {
+        if (e.extra != f.extra)
+            continue;
+        QString line = tr(e.text).arg(kib_text(f.size), kib_text(f.declared_size), kib_text(f.size - f.declared_size));
+        if (f.extra == DumpExtra::Padding)
+            line = line.arg(hex(f.extra_byte, 2));
+        *out << line;
+    }
+}
+
 void add_list_lines(const DumpReport &r, QStringList *out)
 {
     for (const QString &name : r.damaged_lists)
         *out << QCoreApplication::translate("Gui", "Known-dump list skipped as damaged: %1").arg(name);
-    if (r.lists <= 0)
+    if (r.lists <= 0) {
+        // Lists are only looked up for ROMs; a save is never said to be unverified for want of one.
+        if (r.facts.kind == DumpKind::Rom)
+            *out << QCoreApplication::translate("Gui", "Known dumps: no list loaded; the dump is unverified.");
         return;
+    }
     if (r.matched)
         *out << QCoreApplication::translate("Gui", "Verified: %1 (list %2)").arg(r.match.game, r.match.list);
     else
@@ -162,7 +195,7 @@ DumpReport make_dump_report(const DumpFacts &facts, const KnownDumps &lists)
     r.facts = facts;
     r.lists = lists.list_count();
     r.damaged_lists = lists.damaged();
-    r.matched = lists.find(facts.size, facts.crc32, facts.md5, facts.sha1, &r.match);
+    r.matched = lists.find(facts.size, facts.crc32, facts.md5, facts.sha1, facts.sha256, &r.match);
     return r;
 }
 
@@ -187,6 +220,7 @@ QStringList dump_report_lines(const DumpReport &r)
         add_checksum_line(f, &out);
     }
     add_mirror_line(f, &out);
+    add_extra_line(f, &out);
     if (f.uniform_byte >= 0)
         out << QCoreApplication::translate("Gui", "Every byte is 0x%1.").arg(hex(f.uniform_byte, 2));
     add_list_lines(r, &out);

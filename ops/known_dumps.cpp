@@ -70,6 +70,17 @@ bool read_rom(const QXmlStreamAttributes &a, KnownDumps::Entry *e, bool *usable)
     return true;
 }
 
+// Every hash the list gives equals ours; one we lack cannot agree with it.
+bool hashes_agree(const KnownDumps::Entry &listed, const KnownDumps::Entry &ours)
+{
+    for (const HashField &h : kHashFields) {
+        const QByteArray &theirs = listed.*h.member;
+        if (!theirs.isEmpty() && theirs != ours.*h.member)
+            return false;
+    }
+    return true;
+}
+
 // Parses a whole list into *out; false if it is not a well-formed <datafile>.
 bool parse_dat(QIODevice *dev, int list, std::vector<KnownDumps::Entry> *out)
 {
@@ -118,11 +129,14 @@ void KnownDumps::load(const QStringList &dirs)
     lists_.clear();
     damaged_.clear();
     const QStringList filters{QStringLiteral("*.dat"), QStringLiteral("*.xml")};
+    // Unreadable files and folders named like a list are taken too: opening them fails, and the
+    // report then names them instead of leaving the user to wonder why a list never matches.
+    const QDir::Filters kinds = QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden;
     for (const QString &d : dirs) {
         if (d.isEmpty())
             continue;
         const QDir dir(d);
-        const QStringList names = dir.entryList(filters, QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
+        const QStringList names = dir.entryList(filters, kinds, QDir::Name);
         for (const QString &name : names)
             load_file(dir.filePath(name));
     }
@@ -132,8 +146,17 @@ bool KnownDumps::load_file(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        damaged_ << name;
+        return false;
+    }
+    return load_device(&file, name);
+}
+
+bool KnownDumps::load_device(QIODevice *device, const QString &name)
+{
     std::vector<Entry> found;
-    if (!file.open(QIODevice::ReadOnly) || !parse_dat(&file, lists_.size(), &found)) {
+    if (!device || !device->isReadable() || !parse_dat(device, lists_.size(), &found)) {
         damaged_ << name;
         return false;
     }
@@ -155,18 +178,22 @@ QStringList KnownDumps::damaged() const
     return damaged_;
 }
 
-bool KnownDumps::find(qint64 size, uint32_t crc32, const QByteArray &md5, const QByteArray &sha1,
-                      KnownDump *out) const
+const std::vector<KnownDumps::Entry> &KnownDumps::entries() const
 {
-    const QByteArray md5_lower = md5.toLower();
-    const QByteArray sha1_lower = sha1.toLower();
+    return entries_;
+}
+
+bool KnownDumps::find(qint64 size, uint32_t crc32, const QByteArray &md5, const QByteArray &sha1,
+                      const QByteArray &sha256, KnownDump *out) const
+{
+    Entry ours;
+    ours.md5 = md5.toLower();
+    ours.sha1 = sha1.toLower();
+    ours.sha256 = sha256.toLower();
+    // Every entry with this CRC is weighed: one that disagrees must not hide one that agrees.
     for (auto it = by_crc_.constFind(crc32); it != by_crc_.constEnd() && it.key() == crc32; ++it) {
         const Entry &e = entries_[std::size_t(it.value())];
-        if (e.size != size)
-            continue;
-        if (!e.md5.isEmpty() && e.md5 != md5_lower)
-            continue;
-        if (!e.sha1.isEmpty() && e.sha1 != sha1_lower)
+        if (e.size != size || !hashes_agree(e, ours))
             continue;
         if (out) {
             out->game = e.game;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class QIODevice;
+
 struct KnownDump {
     QString game;
     QString list; // file name of the list that holds it
@@ -20,13 +22,18 @@ public:
     // QStandardPaths::AppDataLocation + "/dat".
     static QString default_dir();
     // Replaces what was loaded with every *.dat and *.xml of each folder (not recursive, by name).
+    // One that cannot be read (no permission, a folder of that name) counts as damaged.
     void load(const QStringList &dirs);
     // Reads one list; false (and nothing kept from it) when it is unreadable or not a DAT.
     bool load_file(const QString &path);
+    // The same from an open device; `name` is what list_count/damaged/find report it as.
+    bool load_device(QIODevice *device, const QString &name);
     int list_count() const; // lists loaded fine
     QStringList damaged() const; // file names of lists skipped as damaged
-    // Equal size and CRC32, and equal MD5 / SHA-1 where the list gives them (hex, any case).
-    bool find(qint64 size, uint32_t crc32, const QByteArray &md5, const QByteArray &sha1, KnownDump *out) const;
+    // An entry of equal size and CRC32 whose every hash the list gives (MD5, SHA-1, SHA-256) equals
+    // ours (hex, any case); a hash we lack cannot agree. Any such entry will do, whatever its place.
+    bool find(qint64 size, uint32_t crc32, const QByteArray &md5, const QByteArray &sha1, const QByteArray &sha256,
+              KnownDump *out) const;
 
     struct Entry {
         qint64 size = -1;
@@ -35,6 +42,8 @@ public:
         QString game;
         int list = 0; // index into lists_
     };
+    // Every entry kept from the lists loaded fine, in the order read.
+    const std::vector<Entry> &entries() const;
 
 private:
     std::vector<Entry> entries_;

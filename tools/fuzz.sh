@@ -5,7 +5,7 @@
 #   tools/fuzz.sh [-j N] <seconds> [target...]
 #
 # -j N runs up to N targets at the same time (one process each; at most 2 on a 2-core
-# machine). Targets default to all four. Seeds are read from fuzz/corpus/<target>/ and never
+# machine). Targets default to all of them. Seeds are read from fuzz/corpus/<target>/ and never
 # written; new inputs go to build-fuzz/corpus/<target>/, crash/timeout inputs to
 # build-fuzz/artifacts/<target>/, the fuzzer's output to build-fuzz/logs/<target>.log;
 # fuzz/<target>.dict, when present, is passed as the fuzzer's dictionary.
@@ -14,7 +14,7 @@ set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD="$ROOT/build-fuzz"
-ALL="fuzz_adapter_intake fuzz_port_read fuzz_device_info fuzz_cart_header"
+ALL="fuzz_adapter_intake fuzz_port_read fuzz_device_info fuzz_cart_header fuzz_rom_footer fuzz_known_dumps fuzz_demo_state"
 
 usage() {
     echo "usage: tools/fuzz.sh [-j N] <seconds> [target...]   (targets: $ALL)" >&2

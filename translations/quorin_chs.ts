@@ -472,6 +472,18 @@
         <translation>转储内容每 %1 KiB 重复一次：存档存储器可能只有 %1 KiB，存档大小设置过大。</translation>
     </message>
     <message>
+        <source>The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM is its last %2 KiB, and the %3 KiB before it repeat the ROM (mirroring).</source>
+        <translation>文件为 %1 KiB，但其尾部声明的 ROM 为 %2 KiB：ROM 是文件最后的 %2 KiB，其前面的 %3 KiB 是 ROM 的重复（镜像）。</translation>
+    </message>
+    <message>
+        <source>The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM is its last %2 KiB, and the %3 KiB before it are padding (every byte 0x%4).</source>
+        <translation>文件为 %1 KiB，但其尾部声明的 ROM 为 %2 KiB：ROM 是文件最后的 %2 KiB，其前面的 %3 KiB 是填充（每个字节均为 0x%4）。</translation>
+    </message>
+    <message>
+        <source>The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM is its last %2 KiB, and the %3 KiB before it hold other data.</source>
+        <translation>文件为 %1 KiB，但其尾部声明的 ROM 为 %2 KiB：ROM 是文件最后的 %2 KiB，其前面的 %3 KiB 是其他数据。</translation>
+    </message>
+    <message>
         <source>Known-dump list skipped as damaged: %1</source>
         <translation>已知转储列表已损坏，已跳过：%1</translation>
     </message>
@@ -482,6 +494,10 @@
     <message>
         <source>Not in the known-dump lists (%1 checked)</source>
         <translation>不在已知转储列表中（已检查 %1 个）</translation>
+    </message>
+    <message>
+        <source>Known dumps: no list loaded; the dump is unverified.</source>
+        <translation>已知转储：未加载任何列表；此转储未经验证。</translation>
     </message>
     <message>
         <source>Time: %1 s, average %2 KiB/s</source>

@@ -472,6 +472,18 @@
         <translation>ダンプは %1 KiB ごとに繰り返しています。セーブメモリはおそらく %1 KiB のみで、セーブサイズの設定が大きすぎました。</translation>
     </message>
     <message>
+        <source>The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM is its last %2 KiB, and the %3 KiB before it repeat the ROM (mirroring).</source>
+        <translation>ファイルは %1 KiB ですが、フッターが示す ROM は %2 KiB です。ROM はファイルの最後の %2 KiB で、その前の %3 KiB は ROM の繰り返し (ミラーリング) です。</translation>
+    </message>
+    <message>
+        <source>The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM is its last %2 KiB, and the %3 KiB before it are padding (every byte 0x%4).</source>
+        <translation>ファイルは %1 KiB ですが、フッターが示す ROM は %2 KiB です。ROM はファイルの最後の %2 KiB で、その前の %3 KiB は埋め草 (全バイト 0x%4) です。</translation>
+    </message>
+    <message>
+        <source>The file is %1 KiB but its footer declares a %2 KiB ROM: the ROM is its last %2 KiB, and the %3 KiB before it hold other data.</source>
+        <translation>ファイルは %1 KiB ですが、フッターが示す ROM は %2 KiB です。ROM はファイルの最後の %2 KiB で、その前の %3 KiB には別のデータがあります。</translation>
+    </message>
+    <message>
         <source>Known-dump list skipped as damaged: %1</source>
         <translation>破損しているため既知ダンプリストをスキップしました: %1</translation>
     </message>
@@ -482,6 +494,10 @@
     <message>
         <source>Not in the known-dump lists (%1 checked)</source>
         <translation>既知ダンプリストにありません (%1 件を確認)</translation>
+    </message>
+    <message>
+        <source>Known dumps: no list loaded; the dump is unverified.</source>
+        <translation>既知ダンプ: リストが読み込まれていません。このダンプは未検証です。</translation>
     </message>
     <message>
         <source>Time: %1 s, average %2 KiB/s</source>

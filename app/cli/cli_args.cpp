@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -61,15 +62,33 @@ QString description()
     return text;
 }
 
-int usage(const QString &what)
+// One line on stderr: what is wrong, then what to do (by default: read --help).
+int usage(const QString &what, const QString &todo = QString())
 {
     QString cause = what;
     if (cause.endsWith(QLatin1Char('.')))
         cause.chop(1);
-    std::fprintf(stderr, "%s: %s; run '%s --help' for the commands and options.\n",
-                 cli_program_name(), qPrintable(cause),
-                 cli_program_name());
+    const QString next = !todo.isEmpty() ? todo
+                                         : QStringLiteral("run '%1 --help' for the commands and options")
+                                               .arg(QString::fromLocal8Bit(cli_program_name()));
+    std::fprintf(stderr, "%s: %s; %s.\n", cli_program_name(), qPrintable(cause), qPrintable(next));
     return kExitUsage;
+}
+
+// Every --dat must be a folder: a mistyped one would otherwise leave the dump unverified
+// with no word of why.
+int check_dat_dirs(const QStringList &dirs)
+{
+    for (const QString &d : dirs) {
+        const QFileInfo info(d);
+        if (!info.exists())
+            return usage(QStringLiteral("--dat %1: no such folder").arg(d),
+                         QStringLiteral("create it, or name the folder that holds the known-dump lists (*.dat, *.xml)"));
+        if (!info.isDir())
+            return usage(QStringLiteral("--dat %1: not a folder").arg(d),
+                         QStringLiteral("name the folder that holds the known-dump lists (*.dat, *.xml), not a file"));
+    }
+    return -1;
 }
 
 const CommandRow *find_command(const QStringList &words, int *used)
@@ -141,6 +160,10 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
         if (parser.isSet(name) && !allowed(*row, name))
             return usage(QStringLiteral("'%1' does not take --%2").arg(QLatin1String(row->words), name));
     }
+
+    const int dat = check_dat_dirs(parser.values(QStringLiteral("dat")));
+    if (dat >= 0)
+        return dat;
 
     args->command = QString::fromLatin1(row->words);
     args->file = rest.value(0);

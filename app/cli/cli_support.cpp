@@ -13,6 +13,35 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+namespace {
+// How the JSON names what fills a ROM file beyond its declared size.
+struct ExtraName {
+    DumpExtra extra;
+    const char *name;
+};
+const ExtraName kExtraNames[] = {
+    {DumpExtra::Mirror, "mirror"},
+    {DumpExtra::Padding, "padding"},
+    {DumpExtra::Other, "other"},
+};
+
+QJsonValue oversize_json(const DumpFacts &f)
+{
+    for (const ExtraName &e : kExtraNames) {
+        if (e.extra != f.extra)
+            continue;
+        QJsonObject o;
+        o.insert(QStringLiteral("declared_size"), double(f.declared_size));
+        o.insert(QStringLiteral("extra_size"), double(f.size - f.declared_size));
+        o.insert(QStringLiteral("extra"), QLatin1String(e.name));
+        if (f.extra == DumpExtra::Padding)
+            o.insert(QStringLiteral("padding_byte"), f.extra_byte);
+        return o;
+    }
+    return QJsonValue();
+}
+} // namespace
+
 QString gui_text(const char *key) { return QCoreApplication::translate("Gui", key); }
 
 int adapter_failure(CliContext &c, int result)
@@ -128,6 +157,7 @@ void put_facts(CliOutput &out, const DumpReport &r)
         out.set(QStringLiteral("footer_rom_size"), int(f.footer.rom_size));
     }
     out.set(QStringLiteral("mirror_unit"), double(f.mirror_unit));
+    out.set(QStringLiteral("oversize"), oversize_json(f));
     out.set(QStringLiteral("lists"), r.lists);
     if (r.matched) {
         QJsonObject match;

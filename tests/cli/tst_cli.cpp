@@ -230,6 +230,36 @@ private slots:
         QCOMPARE(r.err.count('\n'), 1);
     }
 
+    void dat_must_name_a_folder_data()
+    {
+        QTest::addColumn<QString>("dat");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing folder") << "no-such-lists" << "no such folder";
+        QTest::newRow("a file") << "good.ws" << "not a folder";
+    }
+
+    void dat_must_name_a_folder()
+    {
+        QFETCH(QString, dat);
+        QFETCH(QString, says);
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("empty-lists")));
+        const Run r = run({"check", "good.ws", "--dat", "empty-lists", "--dat", dat});
+        QCOMPARE(r.exit, 1);
+        QVERIFY2(r.err.startsWith("quorin-demo-cli: --dat " + dat.toUtf8() + ": " + says.toUtf8()), r.err.constData());
+        QVERIFY2(r.err.contains("name the folder that holds the known-dump lists"), r.err.constData());
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void check_without_lists_says_unverified()
+    {
+        // An empty --dat folder and no data folder of lists: the report says nothing vouched.
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("empty-lists")));
+        const Run r = run({"check", "good.ws", "--dat", "empty-lists"});
+        QVERIFY2(r.exit == 0, r.err.constData());
+        QVERIFY2(r.out.contains("Known dumps: no list loaded; the dump is unverified."), r.out.constData());
+    }
+
     void erase_refused_without_terminal_leaves_the_cartridge()
     {
         const QString state = at(QStringLiteral("erase-refused.state"));
@@ -304,6 +334,49 @@ private slots:
         const QJsonObject o = run_json({"check", "bad.ws", "--dat", at(QStringLiteral("lists"))}, 0);
         QCOMPARE(o.value("known_dump").toObject().value("game").toString(), QStringLiteral("Odd Checksum (Japan)"));
         QCOMPARE(o.value("checksum").toObject().value("ok").toBool(), false);
+    }
+
+    void check_names_an_oversize_file_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // what precedes a ROM whose footer declares 512 KiB
+        QTest::addColumn<QString>("extra");     // the JSON's name for it; empty: not over-size
+        QTest::addColumn<int>("padding_byte");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<int>("exit"); // the checksum covers the whole file unless it mirrors
+        const QByteArray rom = make_image(0x80000, true, 0x02);
+        QTest::newRow("exact size") << QByteArray() << QString() << -1 << "" << 0;
+        QTest::newRow("padding") << QByteArray(0x80000, char(0xFF)) << "padding" << 0xFF
+                                 << "the 512 KiB before it are padding (every byte 0xFF)" << 0;
+        QTest::newRow("mirror") << rom << "mirror" << -1 << "the 512 KiB before it repeat the ROM" << 0;
+        QTest::newRow("a copy with another footer") << make_image(0x80000, true, 0x05) << "other" << -1
+                                                    << "the 512 KiB before it hold other data" << 5;
+    }
+
+    void check_names_an_oversize_file()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, extra);
+        QFETCH(int, padding_byte);
+        QFETCH(QString, says);
+        QFETCH(int, exit);
+        const QByteArray file = before + make_image(0x80000, true, 0x02);
+        QVERIFY(write_file(at(QStringLiteral("over.ws")), file));
+        const QJsonObject o = run_json({"check", "over.ws"}, exit);
+        const QJsonValue oversize = o.value("oversize");
+        if (extra.isEmpty()) {
+            QVERIFY(oversize.isNull());
+        } else {
+            const QJsonObject v = oversize.toObject();
+            QCOMPARE(v.value("declared_size").toDouble(), double(0x80000));
+            QCOMPARE(v.value("extra_size").toDouble(), double(before.size()));
+            QCOMPARE(v.value("extra").toString(), extra);
+            QCOMPARE(v.value("padding_byte").toInt(-1), padding_byte);
+        }
+        const QString report = o.value("report").toVariant().toStringList().join(QLatin1Char('\n'));
+        if (says.isEmpty())
+            QVERIFY2(!report.contains(QLatin1String("The file is ")), qPrintable(report));
+        else
+            QVERIFY2(report.contains(says), qPrintable(report));
     }
 
     void check_of_a_missing_file_is_a_file_error() { QCOMPARE(run({"check", "absent.ws"}).exit, 4); }

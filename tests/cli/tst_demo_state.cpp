@@ -103,6 +103,10 @@ private slots:
         QTest::newRow("flipped ROM byte") << Damage([](QByteArray &f) { f[1000] = char(f[1000] ^ 1); })
                                           << "checksum mismatch";
         QTest::newRow("unknown chip") << Damage([](QByteArray &f) { f[12] = 0x11; reseal(f); }) << "unknown flash chip";
+        // Known to the emulator and of the same size, but the demo would save it under its own chip's id.
+        QTest::newRow("another chip of the same size")
+            << Damage([](QByteArray &f) { f[12] = f[13] = char(0xC2); f[14] = f[15] = char(0xA8); reseal(f); })
+            << "not the demo cartridge's flash chip";
     }
 
     void damaged_file_is_refused()

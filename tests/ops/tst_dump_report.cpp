@@ -10,6 +10,7 @@
 using namespace dumptest;
 
 Q_DECLARE_METATYPE(DumpKind)
+Q_DECLARE_METATYPE(DumpExtra)
 
 namespace {
 QString crc_hex(uint32_t crc)
@@ -17,15 +18,18 @@ QString crc_hex(uint32_t crc)
     return QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0'));
 }
 
-// A list that knows `facts` as `game`.
-bool write_list(const QString &path, const DumpFacts &facts, const QString &game)
+// A list that knows `facts` as `game`, with a SHA-256 when one is given.
+bool write_list(const QString &path, const DumpFacts &facts, const QString &game,
+                const QByteArray &sha256 = QByteArray())
 {
+    const QString sha256_attribute =
+        sha256.isEmpty() ? QString() : QStringLiteral(" sha256=\"%1\"").arg(QString::fromLatin1(sha256));
     const QString text = QStringLiteral("<?xml version=\"1.0\"?><datafile><game name=\"%1\"><rom name=\"x.ws\" "
-                                        "size=\"%2\" crc=\"%3\" md5=\"%4\" sha1=\"%5\"/></game></datafile>")
+                                        "size=\"%2\" crc=\"%3\" md5=\"%4\" sha1=\"%5\"%6/></game></datafile>")
                              .arg(game)
                              .arg(facts.size)
                              .arg(crc_hex(facts.crc32).toUpper(), QString::fromLatin1(facts.md5),
-                                  QString::fromLatin1(facts.sha1));
+                                  QString::fromLatin1(facts.sha1), sha256_attribute);
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) > 0;
 }
@@ -71,6 +75,7 @@ private slots:
             QStringLiteral("Orientation: vertical"),
             QStringLiteral("Mapper: 2003"),
             QStringLiteral("Checksum: stored 0x%1, computed 0x%1, OK").arg(checksum),
+            QStringLiteral("Known dumps: no list loaded; the dump is unverified."),
             QStringLiteral("Time: 2.0 s, average 256.0 KiB/s"),
             QStringLiteral("Retries: 3"),
         };
@@ -102,6 +107,7 @@ private slots:
                  qPrintable(m.join('\n')));
         QVERIFY(m.contains(QStringLiteral("Known-dump list skipped as damaged: broken.dat")));
         QVERIFY(m.contains(QStringLiteral("Not in the known-dump lists (1 checked)")));
+        QCOMPARE(index_of(m, QStringLiteral("Known dumps: no list loaded")), -1);
         QVERIFY(checksum_condemns(miss));
         QCOMPARE(index_of(m, QStringLiteral("Time:")), -1); // no timing given
         QCOMPARE(index_of(m, QStringLiteral("Retries:")), -1);
@@ -120,6 +126,47 @@ private slots:
         const QStringList none = dump_report_lines(make_dump_report(good, KnownDumps()));
         QCOMPARE(index_of(none, QStringLiteral("Verified")), -1);
         QCOMPARE(index_of(none, QStringLiteral("Not in")), -1);
+        QVERIFY(none.contains(QStringLiteral("Known dumps: no list loaded; the dump is unverified.")));
+
+        // Only damaged lists: each is named, and still none vouches.
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("wonderswan.dat"))));
+        lists.load({dir.path()});
+        const QStringList only_damaged = dump_report_lines(make_dump_report(good, lists));
+        const int damaged_at = index_of(only_damaged, QStringLiteral("Known-dump list skipped as damaged: broken.dat"));
+        QVERIFY2(damaged_at >= 0, qPrintable(only_damaged.join('\n')));
+        QCOMPARE(only_damaged.value(damaged_at + 1),
+                 QStringLiteral("Known dumps: no list loaded; the dump is unverified."));
+    }
+
+    // The report hands every hash to the lists: a SHA-256 they give must be the dump's.
+    void list_weighs_the_sha256_data()
+    {
+        QTest::addColumn<bool>("right_sha256");
+        QTest::addColumn<bool>("matched");
+        QTest::newRow("SHA-256 agrees") << true << true;
+        QTest::newRow("SHA-256 differs") << false << false;
+    }
+    void list_weighs_the_sha256()
+    {
+        QFETCH(bool, right_sha256);
+        QFETCH(bool, matched);
+        QByteArray image = rom_image(64 * 1024, 28);
+        image[image.size() - 1] = char(image[image.size() - 1] ^ 0x01); // a checksum only a list can excuse
+        const DumpFacts f = digest(image, DumpKind::Rom);
+        QByteArray sha256 = f.sha256;
+        if (!right_sha256)
+            sha256[0] = sha256[0] == '0' ? '1' : '0';
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(write_list(dir.filePath(QStringLiteral("full.dat")), f, QStringLiteral("Full Hashes"), sha256));
+        KnownDumps lists;
+        lists.load({dir.path()});
+        const DumpReport r = make_dump_report(f, lists);
+        QCOMPARE(r.matched, matched);
+        QCOMPARE(checksum_condemns(r), !matched);
+        const QStringList lines = dump_report_lines(r);
+        QCOMPARE(lines.contains(QStringLiteral("Verified: Full Hashes (list full.dat)")), matched);
+        QCOMPARE(lines.contains(QStringLiteral("Not in the known-dump lists (1 checked)")), !matched);
     }
 
     void content_lines_data()
@@ -137,7 +184,8 @@ private slots:
                                        << QStringList{QStringLiteral(
                                               "The dump repeats every 32 KiB: the save memory is probably only 32 KiB "
                                               "and the save size setting was too large.")}
-                                       << QStringList{QStringLiteral("Publisher"), QStringLiteral("Checksum")};
+                                       << QStringList{QStringLiteral("Publisher"), QStringLiteral("Checksum"),
+                                                      QStringLiteral("Known dumps")};
         QTest::newRow("erased flash")
             << QByteArray(1024 * 1024, '\xFF') << DumpKind::Rom
             << QStringList{QStringLiteral("Footer: blank (erased)"), QStringLiteral("Every byte is 0xFF."),
@@ -161,6 +209,71 @@ private slots:
             QVERIFY2(lines.contains(p), qPrintable(p + QStringLiteral("\n--\n") + lines.join('\n')));
         for (const QString &a : absent)
             QVERIFY2(index_of(lines, a) < 0, qPrintable(a));
+    }
+
+    // A ROM file larger than its footer declares: the ROM is its last declared-size part, and
+    // what comes before it is named. The file on disk says the same as the bytes in memory.
+    void oversize_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<DumpExtra>("extra");
+        QTest::addColumn<int>("extra_byte");
+        QTest::addColumn<QString>("line"); // empty: no over-size line
+        const QByteArray rom = rom_image(512 * 1024, 29); // declares 512 KiB
+        const QString head = QStringLiteral("The file is %1 KiB but its footer declares a 512 KiB ROM: the ROM is its "
+                                            "last 512 KiB, and the %2 KiB before it ");
+        QTest::newRow("exact size") << rom << DumpExtra::None << -1 << QString();
+        QTest::newRow("mirror") << rom.repeated(2) << DumpExtra::Mirror << -1
+                                << head.arg(1024).arg(512) + QStringLiteral("repeat the ROM (mirroring).");
+        QTest::newRow("mirror, four copies") << rom.repeated(4) << DumpExtra::Mirror << -1
+                                             << head.arg(2048).arg(1536) + QStringLiteral("repeat the ROM (mirroring).");
+        // The copies line up with the ROM's end, so a part shorter than the ROM is the ROM's tail.
+        QTest::newRow("mirror cut at the front") << rom.right(64 * 1024) + rom << DumpExtra::Mirror << -1
+                                                 << head.arg(576).arg(64) + QStringLiteral("repeat the ROM (mirroring).");
+        QTest::newRow("ROM's head before it") << rom.left(64 * 1024) + rom << DumpExtra::Other << -1
+                                              << head.arg(576).arg(64) + QStringLiteral("hold other data.");
+        QTest::newRow("0xFF padding") << QByteArray(512 * 1024, '\xFF') + rom << DumpExtra::Padding << 0xFF
+                                      << head.arg(1024).arg(512) + QStringLiteral("are padding (every byte 0xFF).");
+        QTest::newRow("0x00 padding, not a whole ROM") << QByteArray(100 * 1024, '\0') + rom << DumpExtra::Padding
+                                                       << 0x00
+                                                       << head.arg(612).arg(100)
+                                                              + QStringLiteral("are padding (every byte 0x00).");
+        QTest::newRow("other data") << noise(512 * 1024, 30) + rom << DumpExtra::Other << -1
+                                    << head.arg(1024).arg(512) + QStringLiteral("hold other data.");
+        QTest::newRow("padding with one odd byte") << QByteArray(1, '\x01') + QByteArray(512 * 1024 - 1, '\xFF') + rom
+                                                   << DumpExtra::Other << -1
+                                                   << head.arg(1024).arg(512) + QStringLiteral("hold other data.");
+        QByteArray unknown = noise(512 * 1024, 31) + rom;
+        unknown[unknown.size() - 6] = char(0x07); // a ROM code with no size: nothing to go by
+        QTest::newRow("unknown ROM code") << unknown << DumpExtra::None << -1 << QString();
+    }
+    void oversize()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(DumpExtra, extra);
+        QFETCH(int, extra_byte);
+        QFETCH(QString, line);
+        const DumpFacts f = digest(data, DumpKind::Rom);
+        QCOMPARE(f.extra, extra);
+        QCOMPARE(f.extra_byte, extra_byte);
+        const QStringList lines = dump_report_lines(make_dump_report(f, KnownDumps()));
+        const int at = index_of(lines, QStringLiteral("The file is "));
+        if (line.isEmpty())
+            QCOMPARE(at, -1);
+        else
+            QCOMPARE(lines.value(at), line);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("dump.ws"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+        file.close();
+        QString error;
+        const DumpFacts on_disk = digest_file(path, DumpKind::Rom, &error);
+        QCOMPARE(on_disk.extra, f.extra);
+        QCOMPARE(on_disk.extra_byte, f.extra_byte);
+        QCOMPARE(on_disk.declared_size, f.declared_size);
     }
 
     void footer_unknowns_and_dev_kit()

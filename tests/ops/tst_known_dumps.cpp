@@ -1,11 +1,14 @@
 // Known-dump lists: Logiqx XML DAT files in folders, matching, damaged lists.
 #include "known_dumps.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 const char kGoodDat[] =
@@ -43,6 +46,35 @@ const char kBadHash[] =
     "<?xml version='1.0'?>\n"
     "<datafile><game name='Theta'><rom size='524288' crc='44444444'/></game>\n"
     "<game name='Iota'><rom size='524288' crc='1234' sha1='zz'/></game></datafile>";
+
+// One dump as the same_crc_entries rows see it, and hashes that differ from it in one digit.
+constexpr qint64 kSize = 524288;
+constexpr uint32_t kCrc = 0x5eed0001u;
+const char kMd5[] = "00000000000000000000000000000001";
+const char kOtherMd5[] = "00000000000000000000000000000002";
+const char kSha1[] = "0000000000000000000000000000000000000001";
+const char kOtherSha1[] = "0000000000000000000000000000000000000002";
+const char kSha256[] = "0000000000000000000000000000000000000000000000000000000000000001";
+const char kOtherSha256[] = "0000000000000000000000000000000000000000000000000000000000000002";
+
+// A <game> with one <rom> of kSize and kCrc; a null hash is left out.
+QByteArray rom_line(const char *game, const char *md5, const char *sha1, const char *sha256)
+{
+    QByteArray line = QByteArray("<game name='") + game + "'><rom name='x.ws' size='" + QByteArray::number(kSize)
+                    + "' crc='" + QByteArray::number(kCrc, 16).rightJustified(8, '0') + "'";
+    if (md5)
+        line += QByteArray(" md5='") + md5 + "'";
+    if (sha1)
+        line += QByteArray(" sha1='") + sha1 + "'";
+    if (sha256)
+        line += QByteArray(" sha256='") + sha256 + "'";
+    return line + "/></game>\n";
+}
+
+QByteArray dat(const QByteArrayList &games)
+{
+    return "<?xml version='1.0'?>\n<datafile>\n" + games.join() + "</datafile>\n";
+}
 
 bool write(const QString &path, const QByteArray &text)
 {
@@ -87,34 +119,43 @@ private slots:
         QTest::addColumn<uint>("crc");
         QTest::addColumn<QByteArray>("md5");
         QTest::addColumn<QByteArray>("sha1");
+        QTest::addColumn<QByteArray>("sha256");
         QTest::addColumn<QString>("game");
         QTest::addColumn<QString>("list");
         const QByteArray md5a("0123456789abcdef0123456789abcdef");
         const QByteArray sha1a("00112233445566778899aabbccddeeff00112233");
+        const QByteArray sha256a("aa00000000000000000000000000000000000000000000000000000000000000");
+        const QByteArray sha256x("bb00000000000000000000000000000000000000000000000000000000000000");
         const QString good = QStringLiteral("b-good.dat");
-        QTest::newRow("match") << qint64(524288) << 0x1a2b3c4du << md5a << sha1a << "Alpha Quest (Japan)" << good;
+        const QString none;
+        QTest::newRow("match") << qint64(524288) << 0x1a2b3c4du << md5a << sha1a << sha256a << "Alpha Quest (Japan)"
+                               << good;
         QTest::newRow("caller upper case") << qint64(524288) << 0x1a2b3c4du << md5a.toUpper() << sha1a.toUpper()
-                                           << "Alpha Quest (Japan)" << good;
+                                           << sha256a.toUpper() << "Alpha Quest (Japan)" << good;
         QTest::newRow("other sha1") << qint64(524288) << 0x1a2b3c4du << md5a
-                                    << QByteArray("00112233445566778899aabbccddeeff00112234") << QString() << QString();
+                                    << QByteArray("00112233445566778899aabbccddeeff00112234") << sha256a << none << none;
         QTest::newRow("other md5") << qint64(524288) << 0x1a2b3c4du << QByteArray("0123456789abcdef0123456789abcdee")
-                                   << sha1a << QString() << QString();
-        QTest::newRow("hashes missing") << qint64(524288) << 0x1a2b3c4du << QByteArray() << QByteArray() << QString()
-                                        << QString();
-        QTest::newRow("other size") << qint64(1048576) << 0x1a2b3c4du << md5a << sha1a << QString() << QString();
-        QTest::newRow("other crc") << qint64(524288) << 0x1a2b3c4eu << md5a << sha1a << QString() << QString();
+                                   << sha1a << sha256a << none << none;
+        QTest::newRow("other sha256") << qint64(524288) << 0x1a2b3c4du << md5a << sha1a << sha256x << none << none;
+        QTest::newRow("sha256 missing") << qint64(524288) << 0x1a2b3c4du << md5a << sha1a << QByteArray() << none
+                                        << none;
+        QTest::newRow("hashes missing") << qint64(524288) << 0x1a2b3c4du << QByteArray() << QByteArray()
+                                        << QByteArray() << none << none;
+        QTest::newRow("other size") << qint64(1048576) << 0x1a2b3c4du << md5a << sha1a << sha256a << none << none;
+        QTest::newRow("other crc") << qint64(524288) << 0x1a2b3c4eu << md5a << sha1a << sha256a << none << none;
+        // The list gives no SHA-256 for it: ours is not weighed.
         QTest::newRow("list upper case") << qint64(1048576) << 0xdeadbeefu
                                          << QByteArray("fedcba9876543210fedcba9876543210")
-                                         << QByteArray("ffeeddccbbaa99887766554433221100ffeeddcc") << "Beta Racer (Japan)"
-                                         << good;
+                                         << QByteArray("ffeeddccbbaa99887766554433221100ffeeddcc") << sha256x
+                                         << "Beta Racer (Japan)" << good;
         QTest::newRow("crc only in list") << qint64(2097152) << 0x0badf00du << QByteArray("anything")
-                                          << QByteArray("else") << "Gamma (Proto)" << good;
+                                          << QByteArray("else") << QByteArray("more") << "Gamma (Proto)" << good;
         QTest::newRow("machine in second folder") << qint64(4194304) << 0x11111111u << QByteArray() << QByteArray()
-                                                  << "Delta" << "other.xml";
+                                                  << QByteArray() << "Delta" << "other.xml";
         QTest::newRow("game of a truncated list") << qint64(524288) << 0x22222222u << QByteArray() << QByteArray()
-                                                  << QString() << QString();
+                                                  << QByteArray() << none << none;
         QTest::newRow("good game of a list with a bad hash") << qint64(524288) << 0x44444444u << QByteArray()
-                                                             << QByteArray() << QString() << QString();
+                                                             << QByteArray() << QByteArray() << none << none;
     }
     void find()
     {
@@ -122,12 +163,87 @@ private slots:
         QFETCH(uint, crc);
         QFETCH(QByteArray, md5);
         QFETCH(QByteArray, sha1);
+        QFETCH(QByteArray, sha256);
         QFETCH(QString, game);
         QFETCH(QString, list);
         KnownDump hit;
-        QCOMPARE(lists_.find(size, crc, md5, sha1, &hit), !game.isEmpty());
+        QCOMPARE(lists_.find(size, crc, md5, sha1, sha256, &hit), !game.isEmpty());
         QCOMPARE(hit.game, game);
         QCOMPARE(hit.list, list);
+    }
+
+    // Entries that share size and CRC: whichever fully agrees is found, wherever it stands, and
+    // one that disagrees on any hash never vouches.
+    void same_crc_entries_data()
+    {
+        QTest::addColumn<QByteArrayList>("lists"); // each one DAT, loaded in this order
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QString>("list");
+        const QByteArray right = rom_line("Right", kMd5, kSha1, kSha256);
+        const QByteArray wrong_sha1 = rom_line("Wrong SHA-1", kMd5, kOtherSha1, kSha256);
+        const QByteArray wrong_sha256 = rom_line("Wrong SHA-256", kMd5, kSha1, kOtherSha256);
+        const QByteArray wrong_md5 = rom_line("Wrong MD5", kOtherMd5, kSha1, nullptr);
+        const QString none;
+        QTest::newRow("SHA-1 disagrees first") << QByteArrayList{dat({wrong_sha1, right})} << "Right" << "list0.dat";
+        QTest::newRow("SHA-1 disagrees second") << QByteArrayList{dat({right, wrong_sha1})} << "Right" << "list0.dat";
+        QTest::newRow("SHA-256 disagrees first") << QByteArrayList{dat({wrong_sha256, right})} << "Right"
+                                                 << "list0.dat";
+        QTest::newRow("SHA-256 disagrees second") << QByteArrayList{dat({right, wrong_sha256})} << "Right"
+                                                  << "list0.dat";
+        QTest::newRow("disagreeing list first") << QByteArrayList{dat({wrong_sha256}), dat({right})} << "Right"
+                                                << "list1.dat";
+        QTest::newRow("disagreeing list second") << QByteArrayList{dat({right}), dat({wrong_sha1})} << "Right"
+                                                 << "list0.dat";
+        QTest::newRow("only SHA-1 disagrees") << QByteArrayList{dat({wrong_sha1})} << none << none;
+        QTest::newRow("only SHA-256 disagrees") << QByteArrayList{dat({wrong_sha256})} << none << none;
+        QTest::newRow("each disagrees on one") << QByteArrayList{dat({wrong_sha1, wrong_md5, wrong_sha256})} << none
+                                               << none;
+    }
+    void same_crc_entries()
+    {
+        QFETCH(QByteArrayList, lists);
+        QFETCH(QString, game);
+        QFETCH(QString, list);
+        KnownDumps k;
+        for (int i = 0; i < lists.size(); ++i) {
+            QBuffer buffer(&lists[i]);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            QVERIFY(k.load_device(&buffer, QStringLiteral("list%1.dat").arg(i)));
+        }
+        KnownDump hit;
+        QCOMPARE(k.find(kSize, kCrc, kMd5, kSha1, kSha256, &hit), !game.isEmpty());
+        QCOMPARE(hit.game, game);
+        QCOMPARE(hit.list, list);
+    }
+
+    // A list that cannot be read is named like a damaged one; the readable ones beside it still count.
+    void unreadable_lists_are_named_data()
+    {
+        QTest::addColumn<bool>("folder"); // a folder named like a list, else a file nobody may read
+        QTest::newRow("no read permission") << false;
+        QTest::newRow("folder named like a list") << true;
+    }
+    void unreadable_lists_are_named()
+    {
+        QFETCH(bool, folder);
+        if (!folder && ::geteuid() == 0)
+            QSKIP("root reads a file whatever its permissions; the folder row covers this as root");
+        QTemporaryDir d;
+        QVERIFY(d.isValid());
+        QVERIFY(write(d.filePath(QStringLiteral("a-good.dat")), kOtherDat));
+        const QString locked = d.filePath(QStringLiteral("b-locked.dat"));
+        if (folder) {
+            QVERIFY(QDir(d.path()).mkdir(QStringLiteral("b-locked.dat")));
+        } else {
+            QVERIFY(write(locked, kGoodDat));
+            QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        }
+        KnownDumps k;
+        k.load({d.path()});
+        QCOMPARE(k.damaged(), QStringList{QStringLiteral("b-locked.dat")});
+        QCOMPARE(k.list_count(), 1);
+        QVERIFY(k.find(4194304, 0x11111111u, QByteArray(), QByteArray(), QByteArray(), nullptr));
+        QVERIFY(!k.find(2097152, 0x0badf00du, QByteArray(), QByteArray(), QByteArray(), nullptr));
     }
 
     void empty_folder_and_reload()
@@ -139,7 +255,7 @@ private slots:
         k.load({empty.path()}); // replaces what was loaded
         QCOMPARE(k.list_count(), 0);
         QVERIFY(k.damaged().isEmpty());
-        QVERIFY(!k.find(524288, 0x1a2b3c4du, QByteArray(), QByteArray(), nullptr));
+        QVERIFY(!k.find(524288, 0x1a2b3c4du, QByteArray(), QByteArray(), QByteArray(), nullptr));
         k.load({});
         QCOMPARE(k.list_count(), 0);
     }
