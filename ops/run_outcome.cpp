@@ -20,7 +20,9 @@ SaveWriteOutcome save_write_outcome(int code, const TransferRecord &record, cons
     if (code == kResultSuccess)
         return out;
     if (!record.cartridge_changed) {
-        out.state = QCoreApplication::translate("Gui", "Nothing was written to the cartridge.");
+        // The backup failure's own message says so already.
+        if (code != kResultBackupFailed)
+            out.state = QCoreApplication::translate("Gui", "Nothing was written to the cartridge.");
         return out;
     }
     out.state = code == kResultVerifyFailed ? QCoreApplication::translate("Gui", "The save memory does not hold what the file holds.")
@@ -35,9 +37,10 @@ SaveWriteOutcome save_write_outcome(int code, const TransferRecord &record, cons
 
 QString save_write_outcome_line(int code, const TransferRecord &record, const QString &backup_path)
 {
+    // The window says only what changed; a run that wrote nothing has its result message.
     const SaveWriteOutcome out = save_write_outcome(code, record, backup_path);
     if (out.state.isEmpty() || !record.cartridge_changed)
-        return out.state;
+        return QString();
     if (backup_path.isEmpty())
         return out.state + QLatin1Char(' ') + QCoreApplication::translate("Gui", "Write the file again with Write RAM.");
     return out.state + QLatin1Char(' ')
