@@ -1003,6 +1003,9 @@ void TestFaultMatrix::matrix()
     case Op::ReadRam:
         if (e.open_fails) {
             QVERIFY(!out.file_exists); // no file is created when the adapter does not open
+        } else if (e.code != 1 && e.code != -20) {
+            // A read that did not finish puts nothing in place.
+            QVERIFY2(!out.file_exists, "a failed read left a partial file");
         } else {
             const bool rom = op == Op::ReadRom;
             const Bytes want = expected_output(base.script, e, rom ? game() : old_save(), rom ? kBank : kSavePiece);
