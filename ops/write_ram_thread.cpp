@@ -9,6 +9,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
 WriteRamThread::~WriteRamThread() = default;
 
 void WriteRamThread::canceled() { cancel_flag.store(true, std::memory_order_relaxed); }
@@ -21,6 +24,7 @@ void WriteRamThread::run()
     // since a partial backup would look like a good one in the folder later on.
     bool backup_kept = false;
     QString seal_reason;
+    int backup_errno = 0;
     QString *seal_line = &seal_reason;
     auto close_backup = [&] {
         const bool had_backup = backup != nullptr;
@@ -30,6 +34,8 @@ void WriteRamThread::run()
             // Put in place before the first block was written; one that is not complete goes.
             closed = record.backup_complete;
             seal_error = backup_output->error();
+            if (seal_error.isEmpty() && backup_errno != 0 && !record.backup_unsettled)
+                seal_error = QString::fromLocal8Bit(std::strerror(backup_errno));
             backup_output->discard();
             backup_output.reset();
             if (!closed && !seal_error.isEmpty())
@@ -49,9 +55,12 @@ void WriteRamThread::run()
     run_file_worker(
         this, file,
         [&] {
-            if (backup_output)
-                return write_save_with_backup(port, file, *backup_output, profile, buffer, worker_hooks(this), &record);
-            return write_save_checked(port, file, backup, profile, buffer, worker_hooks(this), &record);
+            const int code = backup_output ? write_save_with_backup(port, file, *backup_output, profile, buffer,
+                                                                    worker_hooks(this), &record)
+                                           : write_save_checked(port, file, backup, profile, buffer, worker_hooks(this),
+                                                                &record);
+            backup_errno = code == kResultBackupFailed ? errno : 0; // before anything else can change it
+            return code;
         },
         [&](int code, qint64 elapsed, QStringList *lines) {
             *lines = write_report_lines(code, record, elapsed, profile.save_size);

@@ -25,7 +25,7 @@ const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
 namespace {
 
 // Accepted by every subcommand.
-const char *const kCommonOptions[] = {"dat", "report", "json", "quiet"};
+const char *const kCommonOptions[] = {"dat", "report", "json", "quiet", "force"};
 
 // Options that take a value: name, value name, help.
 struct OptionRow {
@@ -36,13 +36,13 @@ struct OptionRow {
 };
 const OptionRow kOptions[] = {
     {"dat", nullptr, "DIR", "Also look for known-dump lists (*.dat, *.xml) in DIR; may be repeated."},
-    {"report", nullptr, "FILE", "Write the run's report as text into FILE."},
+    {"report", nullptr, "FILE", "Write the run's report as text into FILE (never the run's own FILE)."},
     {"json", nullptr, nullptr, "Print one JSON object on stdout with the result, hashes and figures."},
     {"quiet", "q", nullptr, "No progress and no text; errors only."},
-    {"size", nullptr, "SIZE", "dump: auto|4M|8M|16M|32M|64M|128M (Mbit); save: 8K|32K|64K|128K|256K|512K|1M (bytes) or a byte count."},
+    {"size", nullptr, "SIZE", "dump: auto|4M|8M|16M|32M|64M|128M (Mbit); save: 8K|32K|64K|128K|256K|512K|1M (bytes) or one of these as a byte count."},
     {"type", nullptr, "TYPE", "save: sram or eeprom (default: from the cartridge footer)."},
     {"twice", nullptr, nullptr, "dump: read the ROM a second time and compare."},
-    {"force", nullptr, nullptr, "dump, save read: replace FILE when it exists."},
+    {"force", nullptr, nullptr, "Replace an existing output: FILE of dump and save read, and the --report file."},
     {"no-backup", nullptr, nullptr, "save write: do not back up the save memory first."},
     {"yes", "y", nullptr, "erase: do not ask for confirmation."},
     {"erase", nullptr, nullptr, "program: erase the chip first."},

@@ -206,7 +206,7 @@ int run_save_write(CliContext &c)
                                                &record)
                       : write_save_checked(&port, file, nullptr, profile, buffer, c.progress.hooks(interrupt_flag()),
                                            &record);
-    int file_errno = code == kResultFileTransfer || code == kResultFileRead ? errno : 0;
+    int file_errno = code == kResultFileTransfer || code == kResultFileRead || code == kResultBackupFailed ? errno : 0;
     const qint64 elapsed = clock.elapsed();
     c.progress.finish();
     port.close();
@@ -214,10 +214,17 @@ int run_save_write(CliContext &c)
     // A backup that is not whole must not lie in the folder looking like a good one.
     bool backup_kept = false;
     if (backup) {
+        // Put in place before the first block; one that is not complete goes.
         backup_kept = record.backup_complete;
-        if (!backup_kept && !backup->error().isEmpty())
+        if (record.backup_unsettled)
+            file_errno = 0; // no system call failed: the reads never agreed
+        if (!backup->error().isEmpty())
+            file_errno = backup->error_number();
+        if (code == kResultBackupFailed)
             c.out.say(QStringLiteral("The save backup %1 could not be completed (%2) and was removed.")
-                          .arg(backup_path, backup->error()));
+                          .arg(backup_path, !backup->error().isEmpty() ? backup->error()
+                                            : file_errno         ? QString::fromLocal8Bit(std::strerror(file_errno))
+                                                                 : QStringLiteral("its reads never agreed")));
         backup->discard();
         if (!backup_kept)
             c.out.set(QStringLiteral("backup"), QJsonValue());
