@@ -26,6 +26,9 @@
 
 namespace {
 
+// No flash cartridge holds more than the bank space.
+constexpr qint64 kLargestImage = 0x1000000;
+
 // The identification sequence on a port of its own; false with *exit when nothing answered.
 bool probe(CliContext &c, FlashProbe *out, int *exit)
 {
@@ -105,6 +108,11 @@ int run_erase(CliContext &c)
 int run_program(CliContext &c)
 {
     int exit = kExitOk;
+    // What can be told without the adapter is told first (a missing file, a device).
+    InputFile early = open_input(c.args.file, kLargestImage);
+    early.close();
+    if (early.code == kResultFileOpen)
+        return c.out.fail(kExitFile, early.problem, QStringLiteral("nothing was changed on the cartridge"));
     FlashProbe probed;
     if (!probe(c, &probed, &exit))
         return exit;

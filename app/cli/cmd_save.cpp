@@ -163,6 +163,11 @@ int run_save_read(CliContext &c)
 int run_save_write(CliContext &c)
 {
     int exit = kExitOk;
+    // What can be told without the adapter is told first (a missing file, a device).
+    InputFile early = open_input(c.args.file, 0x1000000);
+    early.close();
+    if (early.code == kResultFileOpen)
+        return c.out.fail(kExitFile, early.problem, QStringLiteral("nothing was changed on the cartridge"));
     CartProfile profile;
     if (!save_profile(c, &profile, &exit))
         return exit;
