@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 
 #include <zlib.h>
 
@@ -63,6 +64,16 @@ bool load_demo_state(const QString &path, QString *error)
     QFile file(path);
     if (!file.exists())
         return true;
+    // Read whole only what can be a state file: a device or a pipe may never end.
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *error = QStringLiteral("the demo state file %1 is not a regular file (a folder, device or pipe); point "
+                                "QUORIN_DEMO_STATE at a file")
+                     .arg(path);
+        return false;
+    }
+    if (info.size() > qint64(kFixedPart) + kMaxRom + kMaxSave + 4)
+        return damaged(path, "larger than any demo cartridge", error);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read the demo state file %1 (%2); check its permissions")
                      .arg(path, file.errorString());

@@ -89,6 +89,38 @@ private slots:
         QVERIFY(sim::adapter().rom_contents() == demo);
     }
 
+    // A device or a pipe may never end: refused before anything is read, the cartridge kept,
+    // and never saved over at the end.
+    void non_regular_state_is_refused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("a device") << "/dev/zero";
+        QTest::newRow("a folder") << ".";
+    }
+
+    void non_regular_state_is_refused()
+    {
+        QFETCH(QString, path);
+        sim::EmulatedAdapter &a = sim::adapter();
+        const std::vector<uint8_t> before = a.rom_contents();
+        QString error;
+        QVERIFY(!load_demo_state(path, &error));
+        QVERIFY2(error.contains(QLatin1String("not a regular file")), qPrintable(error));
+        QVERIFY(a.rom_contents() == before);
+        QVERIFY(!save_demo_state(path, &error));
+    }
+
+    void oversized_state_is_refused_unread()
+    {
+        const QString path = dir.filePath(QStringLiteral("huge.state"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(64) << 20)); // sparse
+        f.close();
+        QString error;
+        QVERIFY(!load_demo_state(path, &error));
+        QVERIFY2(error.contains(QLatin1String("larger than any demo cartridge")), qPrintable(error));
+    }
+
     void damaged_file_is_refused_data()
     {
         QTest::addColumn<Damage>("damage");
