@@ -7,6 +7,7 @@
 //               the least time the line model allows for the same sequence of frames.
 // Prints one table (Markdown) on stdout; progress notes go to stderr.
 
+#include "atomic_output.h"
 #include "bench_probe.h"
 #include "line_minimum.h"
 
@@ -313,7 +314,10 @@ Sample run_once(Kind kind, int32_t size, sim::LineMode mode, const Bytes &data, 
     USBPortWin port;
     if (!port.open())
         return s;
-    FILE *file = reads_file(kind) ? std::fopen(files.in().c_str(), "rb") : std::fopen(files.out().c_str(), "wb");
+    // Outputs go where the programs put them: a temporary file beside the target, flushed,
+    // synced and renamed into place once complete; that last step is timed with the run.
+    AtomicOutput output(QString::fromStdString(files.out()));
+    FILE *file = reads_file(kind) ? std::fopen(files.in().c_str(), "rb") : (output.open() ? output.stream() : nullptr);
     if (!file) {
         port.close();
         return s;
@@ -336,6 +340,8 @@ Sample run_once(Kind kind, int32_t size, sim::LineMode mode, const Bytes &data, 
     bench_alloc_armed = 1;
 
     s.result = call_transfer(kind, &port, file, size, hooks);
+    if (!reads_file(kind) && s.result == 1 && !output.commit())
+        s.result = -3;
 
     bench_alloc_armed = 0;
     const int64_t wall1 = now_ns(CLOCK_MONOTONIC);
@@ -344,7 +350,10 @@ Sample run_once(Kind kind, int32_t size, sim::LineMode mode, const Bytes &data, 
     const int64_t clock1 = sim::adapter().now_us();
 
     port.close();
-    std::fclose(file);
+    if (reads_file(kind))
+        std::fclose(file);
+    else
+        output.discard(); // after a failed run only; a committed one has nothing left to drop
 
     s.wall_s = double(wall1 - wall0) * 1e-9;
     s.cpu_s = cpu1 - cpu0;
