@@ -37,10 +37,13 @@ inline void close_port_and_file(AbstractPort *port, FILE *&file)
 }
 
 // The system's reason for a file error, taken right after the transfer returned (before
-// the port and file are closed); 0 for every other result.
-inline int file_error_reason(int code)
+// the port and file are closed); 0 for every other result, and for a file that merely
+// ended early (no system call failed, so errno would be a stale one).
+inline int file_error_reason(int code, FILE *file)
 {
-    return code == kResultFileTransfer || code == kResultFileRead ? errno : 0;
+    if (code != kResultFileTransfer && code != kResultFileRead)
+        return 0;
+    return file && std::ferror(file) ? errno : 0;
 }
 
 // An output's end: a finished run's file is put in place (a failure to do so becomes -3
@@ -75,7 +78,7 @@ void run_file_worker(Worker *w, FILE *&file, Transfer transfer, Report report, A
     QElapsedTimer clock;
     clock.start();
     int code = transfer();
-    w->file_errno = file_error_reason(code);
+    w->file_errno = file_error_reason(code, file);
     const qint64 elapsed = clock.elapsed();
     if (output) {
         if (w->port)

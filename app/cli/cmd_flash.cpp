@@ -15,6 +15,7 @@
 #include "run_report.h"
 #include "transfers.h"
 #include "usb_port.h"
+#include "worker_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -157,7 +158,7 @@ int run_program(CliContext &c)
     clock.start();
     const int code = program_flash(&port, file, model.capacity, model.command == ProgramCommand::Alt,
                                    c.progress.hooks(interrupt_flag()), &record, !c.args.no_verify);
-    const int file_errno = code == kResultFileTransfer || code == kResultFileRead ? errno : 0;
+    const int file_errno = file_error_reason(code, file);
     const qint64 elapsed = clock.elapsed();
     c.progress.finish();
     port.close();

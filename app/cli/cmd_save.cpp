@@ -14,6 +14,7 @@
 #include "save_backup.h"
 #include "transfers.h"
 #include "usb_port.h"
+#include "worker_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -140,7 +141,7 @@ int run_save_read(CliContext &c)
     QElapsedTimer clock;
     clock.start();
     int code = read_save(&port, output.stream(), profile, buffer, c.progress.hooks(interrupt_flag()), &record);
-    int file_errno = code == kResultFileTransfer ? errno : 0;
+    int file_errno = file_error_reason(code, output.stream());
     const qint64 elapsed = clock.elapsed();
     c.progress.finish();
     port.close();
@@ -211,7 +212,7 @@ int run_save_write(CliContext &c)
                                                &record)
                       : write_save_checked(&port, file, nullptr, profile, buffer, c.progress.hooks(interrupt_flag()),
                                            &record);
-    int file_errno = code == kResultFileTransfer || code == kResultFileRead || code == kResultBackupFailed ? errno : 0;
+    int file_errno = code == kResultBackupFailed ? errno : file_error_reason(code, file);
     const qint64 elapsed = clock.elapsed();
     c.progress.finish();
     port.close();
