@@ -2,6 +2,7 @@
 // is refused before anything reaches the cartridge, a read target that cannot be replaced
 // is refused before anything is read, and a read that fails leaves an existing file as it was.
 #include "e2e_fixture.h"
+#include "file_fixture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -9,10 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace e2e;
+using namespace filetest;
 
 namespace {
 
@@ -59,39 +58,6 @@ private:
     int choices_ = 0;
 };
 
-mode_t kind_of(const QString &path)
-{
-    struct stat st;
-    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// A file of `size` bytes: random at its start, the rest left sparse (an image larger than
-// any chip takes no room).
-bool make_sized_file(const QString &path, qint64 size, uint32_t seed)
-{
-    if (!write_file(path, random_bytes(std::size_t(qMin<qint64>(size, 4096)), seed)))
-        return false;
-    return QFile(path).resize(size);
-}
-
-// Makes `path` the thing a row names: file (of `size` bytes), folder, fifo, or nothing.
-bool make_input(const QString &what, const QString &path, qint64 size)
-{
-    QFile::remove(path);
-    if (what == QLatin1String("file"))
-        return make_sized_file(path, size, 31);
-    if (what == QLatin1String("folder"))
-        return QDir().mkdir(path);
-    if (what == QLatin1String("fifo"))
-        return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-    return what == QLatin1String("missing");
-}
-
 // What a name was before a slot looked at it, to tell afterwards that nothing changed.
 struct Snapshot {
     mode_t kind = 0;
@@ -99,7 +65,8 @@ struct Snapshot {
     QStringList inside;  // a folder's entries
 
     explicit Snapshot(const QString &path)
-        : kind(kind_of(path)), bytes(kind == S_IFREG ? read_file(path) : Bytes()), inside(kind == S_IFDIR ? entries(path) : QStringList())
+        : kind(kind_of(path)), bytes(kind == S_IFREG ? read_file(path) : Bytes()),
+          inside(kind == S_IFDIR ? entries(path) : QStringList())
     {
     }
     bool operator==(const Snapshot &o) const { return kind == o.kind && bytes == o.bytes && inside == o.inside; }
@@ -206,11 +173,11 @@ void TestE2eBadInput::writeRamRefuses()
     } else if (once_chosen) {
         QVERIFY(write_file(path, random_bytes(32768, 43)));
     } else {
-        QVERIFY(make_input(what, path, size));
+        QVERIFY(make_kind(what, path, size));
         made.emplace(path);
     }
     ReplaceOnChoice replace([&] {
-        if (once_chosen && make_input(what, path, size))
+        if (once_chosen && make_kind(what, path, size))
             made.emplace(path);
     });
     const QStringList backups_before = entries(backup_dir());
@@ -253,7 +220,8 @@ void TestE2eBadInput::writeFlashRefuses_data()
     QTest::newRow("a folder once chosen") << "folder" << true << qint64(0) << false << kOpenError << kNotAFile;
     QTest::newRow("a FIFO") << "fifo" << false << qint64(0) << false << kOpenError << kNotAFile;
     QTest::newRow("a FIFO once chosen") << "fifo" << true << qint64(0) << false << kOpenError << kNotAFile;
-    QTest::newRow("/dev/zero, an image without end") << "device" << false << qint64(0) << false << kOpenError << kNotAFile;
+    QTest::newRow("/dev/zero, an image without end")
+        << "device" << false << qint64(0) << false << kOpenError << kNotAFile;
     QTest::newRow("empty") << "file" << false << qint64(0) << false << kBadSize << empty;
     QTest::newRow("emptied once chosen") << "file" << true << qint64(0) << false << kBadSize << empty;
     QTest::newRow("one byte short of the chip") << "file" << false << qint64(-1) << true << kBadSize << ragged;
@@ -300,11 +268,11 @@ void TestE2eBadInput::writeFlashRefuses()
         } else if (once_chosen) {
             QVERIFY(write_file(path, make_rom(0x80000, 45, 0, 1, 2, 0)));
         } else {
-            QVERIFY(make_input(what, path, length));
+            QVERIFY(make_kind(what, path, length));
             made.emplace(path);
         }
         ReplaceOnChoice replace([&] {
-            if (once_chosen && make_input(what, path, length))
+            if (once_chosen && make_kind(what, path, length))
                 made.emplace(path);
         });
         s.mark();
@@ -358,7 +326,7 @@ void TestE2eBadInput::readRefusesTarget()
     set_up_read(s, read);
     QTemporaryDir dir;
     const QString target = dir.filePath(read == kReadRom ? QStringLiteral("game.ws") : QStringLiteral("game.sav"));
-    QVERIFY(make_input(what, target, 0));
+    QVERIFY(make_kind(what, target, 0));
     if (what == QLatin1String("folder"))
         QVERIFY(write_file(target + QStringLiteral("/keep"), Bytes{1, 2, 3}));
     const Snapshot before(target);

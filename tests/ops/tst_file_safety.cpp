@@ -3,6 +3,7 @@
 // readable regular file of a size the operation takes; two names are told apart by the
 // file they lead to.
 #include "atomic_output.h"
+#include "file_fixture.h"
 #include "flash_probe.h"
 #include "input_file.h"
 #include "operation_checks.h"
@@ -15,95 +16,14 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+using namespace filetest;
 
 namespace {
-
-QByteArray pattern(int n, int seed)
-{
-    QByteArray b(n, Qt::Uninitialized);
-    quint32 x = quint32(seed) * 2654435761u + 1u;
-    for (int i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
-}
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
-}
-
-// Regular files only: a pipe would block here.
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Everything in a folder, hidden names included: a temporary file left behind shows here.
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// The type bits of a name, a final link not followed; 0 when there is nothing by that name.
-mode_t kind_of(const QString &path)
-{
-    struct stat st;
-    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
-}
-
-bool make_fifo(const QString &path) { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
-
-bool make_link(const QString &target, const QString &link)
-{
-    return symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
-}
-
-// Descriptors this process holds: a FILE* that is never closed shows as one more.
-int open_descriptors()
-{
-    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
-}
-
-// Runs `body` in a child process whose files may not grow past `limit` bytes, which is
-// what a full disk looks like to a writer: a write beyond it fails with EFBIG (the signal
-// that would end the process is ignored). Gives body's result, -1 when the child did not
-// exit by itself.
-template <class Body>
-int with_file_size_limit(rlim_t limit, Body body)
-{
-    std::fflush(nullptr); // nothing buffered in the parent is written twice
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl;
-        if (getrlimit(RLIMIT_FSIZE, &rl) != 0)
-            _exit(255);
-        rl.rlim_cur = limit;
-        if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
-            _exit(255);
-        _exit(body() & 0x7F);
-    }
-    if (pid < 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 // What the child of a limited AtomicOutput run saw, one bit each.
 enum ChildSaw {
@@ -119,6 +39,19 @@ enum ChildSaw {
 enum WholeSaw { kReturnedFalse = 1, kWhyIsEfbig = 2, kWhyGiven = 4 };
 
 constexpr rlim_t kLimit = 1024;
+
+// The folder holds the target as it was and nothing else, or nothing when there was none.
+bool left_as_before(const QString &dir, const QString &name, bool existing, const QByteArray &old)
+{
+    if (!existing)
+        return entries(dir).isEmpty();
+    return entries(dir) == QStringList{name} && contents(dir + QLatin1Char('/') + name) == old;
+}
+
+bool write_all(FILE *stream, const QByteArray &bytes)
+{
+    return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) == std::size_t(bytes.size());
+}
 
 } // namespace
 
@@ -169,7 +102,7 @@ void TestFileSafety::commitPutsBytesInPlace()
     AtomicOutput out(target);
     QVERIFY(out.open());
     QVERIFY(out.stream());
-    QCOMPARE(std::fwrite(fresh.constData(), 1, std::size_t(fresh.size()), out.stream()), std::size_t(fresh.size()));
+    QVERIFY(write_all(out.stream(), fresh));
     QCOMPARE(std::fflush(out.stream()), 0);
     // Written out but not committed: the target still shows what it held.
     QCOMPARE(QFileInfo::exists(target), old_size >= 0);
@@ -210,7 +143,7 @@ void TestFileSafety::uncommittedOutputLeavesTarget()
 
     auto out = std::make_unique<AtomicOutput>(target);
     QVERIFY(out->open());
-    QCOMPARE(std::fwrite(fresh.constData(), 1, std::size_t(fresh.size()), out->stream()), std::size_t(fresh.size()));
+    QVERIFY(write_all(out->stream(), fresh));
     QCOMPARE(std::fflush(out->stream()), 0); // the temporary file holds the bytes now
     const int before_end = open_descriptors();
     if (ending == 0) {
@@ -225,14 +158,7 @@ void TestFileSafety::uncommittedOutputLeavesTarget()
     }
     // The stream's descriptor and the temporary file's own are both closed.
     QVERIFY(open_descriptors() < before_end);
-
-    if (existing) {
-        QCOMPARE(contents(target), old);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("dump.ws")});
-    } else {
-        QVERIFY(!QFileInfo::exists(target));
-        QCOMPARE(entries(dir.path()), QStringList());
-    }
+    QVERIFY(left_as_before(dir.path(), QStringLiteral("dump.ws"), existing, old));
 }
 
 void TestFileSafety::refusesTargets_data()
@@ -254,21 +180,18 @@ void TestFileSafety::refusesTargets()
 
     QTemporaryDir dir;
     QString target = dir.filePath(QStringLiteral("out.ws"));
-    if (what == QLatin1String("folder")) {
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("out.ws/inside")));
-    } else if (what == QLatin1String("device")) {
+    if (what == QLatin1String("device")) {
         target = QStringLiteral("/dev/null");
-    } else if (what == QLatin1String("fifo")) {
-        QVERIFY(make_fifo(target));
-    } else if (what == QLatin1String("link to fifo")) {
-        QVERIFY(make_fifo(dir.filePath(QStringLiteral("pipe"))));
-        QVERIFY(make_link(dir.filePath(QStringLiteral("pipe")), target));
     } else if (what == QLatin1String("missing folder")) {
         target = dir.filePath(QStringLiteral("nowhere/out.ws"));
-    } else {
+    } else if (what == QLatin1String("through a file")) {
         QVERIFY(put(dir.filePath(QStringLiteral("plain")), pattern(10, 5)));
         target = dir.filePath(QStringLiteral("plain/out.ws"));
+    } else {
+        QVERIFY(make_kind(what, target, 0, dir.filePath(QStringLiteral("pipe"))));
     }
+    if (what == QLatin1String("folder"))
+        QVERIFY(QDir(target).mkdir(QStringLiteral("inside")));
     const QString folder = QFileInfo(target).absolutePath();
     const mode_t kind_before = kind_of(target);
     const QStringList here_before = what == QLatin1String("device") ? QStringList() : entries(dir.path());
@@ -307,7 +230,7 @@ void TestFileSafety::commitOntoFolderThatAppeared()
     AtomicOutput out(target);
     QVERIFY(out.open());
     const QByteArray bytes = pattern(32768, 6);
-    QCOMPARE(std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out.stream()), std::size_t(bytes.size()));
+    QVERIFY(write_all(out.stream(), bytes));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("save.sav/keep")));
 
     QVERIFY(!out.commit());
@@ -354,7 +277,7 @@ void TestFileSafety::fullDiskKeepsTarget()
         else
             std::setvbuf(out.stream(), nullptr, _IONBF, 0);
         errno = 0;
-        if (std::fwrite(fresh.constData(), 1, std::size_t(fresh.size()), out.stream()) < std::size_t(fresh.size()))
+        if (!write_all(out.stream(), fresh))
             r |= errno == EFBIG ? kWriteEfbig : kWriteOther;
         if (!out.commit()) {
             r |= kCommitFailed;
@@ -367,17 +290,9 @@ void TestFileSafety::fullDiskKeepsTarget()
     });
 
     QVERIFY2(saw >= 0, "the child did not exit by itself");
-    QVERIFY2(saw & kOpened, qPrintable(QString::number(saw)));
-    QVERIFY2(saw & kCommitFailed, qPrintable(QString::number(saw)));
-    QVERIFY2(saw & kReasonGiven, qPrintable(QString::number(saw)));
-    QVERIFY2(saw & efbig_at, qPrintable(QString::number(saw)));
-    QVERIFY(!(saw & kWriteOther));
-    if (existing) {
-        QCOMPARE(contents(target), old);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("dump.ws")});
-    } else {
-        QCOMPARE(entries(dir.path()), QStringList());
-    }
+    const int needed = kOpened | kCommitFailed | kReasonGiven | efbig_at;
+    QVERIFY2((saw & needed) == needed && !(saw & kWriteOther), qPrintable(QString::number(saw)));
+    QVERIFY(left_as_before(dir.path(), QStringLiteral("dump.ws"), existing, old));
 }
 
 void TestFileSafety::fullDiskWholeFile_data()
@@ -417,18 +332,14 @@ void TestFileSafety::fullDiskWholeFile()
     });
 
     QCOMPARE(saw, kReturnedFalse | kWhyGiven | kWhyIsEfbig);
-    if (existing) {
-        QCOMPARE(contents(target), old);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.txt")});
-    } else {
-        QCOMPARE(entries(dir.path()), QStringList());
-    }
+    QVERIFY(left_as_before(dir.path(), QStringLiteral("report.txt"), existing, old));
 }
 
 void TestFileSafety::inputChecks_data()
 {
     // "{path}" in a text stands for the name the row checks.
-    QTest::addColumn<QString>("what"); // file, missing, folder, fifo, device, link, link to fifo, dangling link, unreadable
+    // what: as make_kind makes it, or "device" (/dev/zero), or "unreadable" (a file no one may read)
+    QTest::addColumn<QString>("what");
     QTest::addColumn<qint64>("size");  // of the file, or of the one a link leads to
     QTest::addColumn<int>("input_code");
     QTest::addColumn<QString>("input_text");
@@ -442,32 +353,47 @@ void TestFileSafety::inputChecks_data()
     const int bad = kResultBadFileSize;
     const QString missing = QStringLiteral("{path} does not exist.");
     const QString not_file = QStringLiteral("{path} is not a regular file");
-    auto save_size = [](qint64 n) { return QStringLiteral("The file is %1 bytes; a save of the chosen RAM SIZE is 131072 bytes.").arg(n); };
-    auto ragged = [](qint64 n) { return QStringLiteral("The image is %1 bytes; it must be a whole number of 64 KiB banks.").arg(n); };
-    auto too_large = [](qint64 n) { return QStringLiteral("The image is %1 bytes; the Cindra (4Mbit) flash chip holds 524288 bytes.").arg(n); };
+    auto save_size = [](qint64 n) {
+        return QStringLiteral("The file is %1 bytes; a save of the chosen RAM SIZE is 131072 bytes.").arg(n);
+    };
+    auto ragged = [](qint64 n) {
+        return QStringLiteral("The image is %1 bytes; it must be a whole number of 64 KiB banks.").arg(n);
+    };
+    auto too_large = [](qint64 n) {
+        return QStringLiteral("The image is %1 bytes; the Cindra (4Mbit) flash chip holds 524288 bytes.").arg(n);
+    };
+    auto refused = [](const char *row, const char *what, int code, const QString &text) {
+        QTest::newRow(row) << what << qint64(0) << code << text << code << text << code << text;
+    };
 
-    QTest::newRow("missing") << "missing" << qint64(0) << open << missing << open << missing << open << missing;
-    QTest::newRow("empty file") << "file" << qint64(0) << ok << "" << bad << "The image {path} is empty" << bad << save_size(0);
-    QTest::newRow("folder") << "folder" << qint64(0) << open << not_file << open << not_file << open << not_file;
-    QTest::newRow("FIFO") << "fifo" << qint64(0) << open << not_file << open << not_file << open << not_file;
-    QTest::newRow("/dev/zero") << "device" << qint64(0) << open << not_file << open << not_file << open << not_file;
+    refused("missing", "missing", open, missing);
+    QTest::newRow("empty file") << "file" << qint64(0) << ok << "" << bad << "The image {path} is empty" << bad
+                                << save_size(0);
+    refused("folder", "folder", open, not_file);
+    refused("FIFO", "fifo", open, not_file);
+    refused("/dev/zero", "device", open, not_file);
     QTest::newRow("the save's size") << "file" << qint64(0x20000) << ok << "" << ok << "" << ok << "";
-    QTest::newRow("one byte short") << "file" << qint64(0x1FFFF) << ok << "" << bad << ragged(0x1FFFF) << bad << save_size(0x1FFFF);
-    QTest::newRow("one byte long") << "file" << qint64(0x20001) << ok << "" << bad << ragged(0x20001) << bad << save_size(0x20001);
+    QTest::newRow("one byte short") << "file" << qint64(0x1FFFF) << ok << "" << bad << ragged(0x1FFFF) << bad
+                                    << save_size(0x1FFFF);
+    QTest::newRow("one byte long") << "file" << qint64(0x20001) << ok << "" << bad << ragged(0x20001) << bad
+                                   << save_size(0x20001);
     QTest::newRow("the whole chip") << "file" << qint64(0x80000) << ok << "" << ok << "" << bad << save_size(0x80000);
     QTest::newRow("one bank more than the chip")
         << "file" << qint64(0x90000) << ok << "" << open << too_large(0x90000) << bad << save_size(0x90000);
-    QTest::newRow("a bank and a half") << "file" << qint64(0x18000) << ok << "" << bad << ragged(0x18000) << bad << save_size(0x18000);
+    QTest::newRow("a bank and a half") << "file" << qint64(0x18000) << ok << "" << bad << ragged(0x18000) << bad
+                                       << save_size(0x18000);
     QTest::newRow("exactly 16 MiB") << "file" << qint64(0x1000000) << ok << "" << open << too_large(0x1000000) << bad
                                     << save_size(0x1000000);
     QTest::newRow("one byte over 16 MiB")
-        << "file" << qint64(0x1000001) << bad << "{path} is 16777217 bytes; no cartridge takes more than 16777216 bytes."
+        << "file" << qint64(0x1000001) << bad
+        << "{path} is 16777217 bytes; no cartridge takes more than 16777216 bytes."
         << open << too_large(0x1000001) << bad << save_size(0x1000001);
     QTest::newRow("a link to a good file") << "link" << qint64(0x20000) << ok << "" << ok << "" << ok << "";
-    QTest::newRow("a link to a FIFO") << "link to fifo" << qint64(0) << open << not_file << open << not_file << open << not_file;
-    QTest::newRow("a link to nothing") << "dangling link" << qint64(0) << open << missing << open << missing << open << missing;
+    refused("a link to a FIFO", "link to fifo", open, not_file);
+    refused("a link to nothing", "dangling link", open, missing);
     const QString denied = QStringLiteral("File {path}: ") + QString::fromLocal8Bit(std::strerror(EACCES));
-    QTest::newRow("unreadable") << "unreadable" << qint64(0x20000) << open << denied << open << denied << open << denied;
+    QTest::newRow("unreadable") << "unreadable" << qint64(0x20000) << open << denied << open << denied << open
+                                << denied;
 }
 
 // Each check refuses with its code and a sentence about the file, opens nothing it refuses,
@@ -488,37 +414,15 @@ void TestFileSafety::inputChecks()
 
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("input.bin"));
-    const QString real = dir.filePath(QStringLiteral("real.bin"));
-    const QByteArray head = pattern(4096, 11);
-    auto make_file = [&](const QString &p) {
-        QFile f(p);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray start = head.left(int(qMin<qint64>(size, head.size())));
-        // The rest is left sparse: a file of 16 MiB takes no room.
-        return f.write(start) == start.size() && f.resize(size);
-    };
-    if (what == QLatin1String("file") || what == QLatin1String("unreadable")) {
-        QVERIFY(make_file(path));
-        if (what == QLatin1String("unreadable"))
-            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-    } else if (what == QLatin1String("folder")) {
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("input.bin")));
-    } else if (what == QLatin1String("fifo")) {
-        QVERIFY(make_fifo(path));
-    } else if (what == QLatin1String("device")) {
+    if (what == QLatin1String("device")) {
         path = QStringLiteral("/dev/zero");
-    } else if (what == QLatin1String("link")) {
-        QVERIFY(make_file(real));
-        QVERIFY(make_link(real, path));
-    } else if (what == QLatin1String("link to fifo")) {
-        QVERIFY(make_fifo(real));
-        QVERIFY(make_link(real, path));
-    } else if (what == QLatin1String("dangling link")) {
-        QVERIFY(make_link(real, path));
     } else {
-        QCOMPARE(what, QStringLiteral("missing"));
+        QVERIFY(make_kind(what == QLatin1String("unreadable") ? QStringLiteral("file") : what, path, size,
+                          dir.filePath(QStringLiteral("real.bin"))));
     }
+    if (what == QLatin1String("unreadable"))
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    const QByteArray head = pattern(4096, 11); // what make_kind puts at a file's start
     const bool regular = what == QLatin1String("file") || what == QLatin1String("link");
     const QByteArray before = regular ? contents(path) : QByteArray();
     const mode_t kind_before = kind_of(path);
@@ -544,7 +448,8 @@ void TestFileSafety::inputChecks()
     for (const Check &check : checks) {
         const int fds_before = open_descriptors();
         InputFile in = check.run();
-        const QString where = QStringLiteral("%1: code %2, \"%3\"").arg(QLatin1String(check.name)).arg(in.code).arg(in.problem);
+        const QString where =
+            QStringLiteral("%1: code %2, \"%3\"").arg(QLatin1String(check.name)).arg(in.code).arg(in.problem);
         QVERIFY2(in.code == check.code, qPrintable(where));
         if (check.code == kResultSuccess) {
             QVERIFY2(in.ok() && in.file, qPrintable(where));
