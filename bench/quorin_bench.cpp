@@ -340,10 +340,12 @@ Sample run_once(Kind kind, int32_t size, sim::LineMode mode, const Bytes &data, 
     bench_alloc_armed = 1;
 
     s.result = call_transfer(kind, &port, file, size, hooks);
+    // The allocation count is per block; putting the output in place is once per run (a
+    // handful of allocations in QSaveFile) and is timed but not counted.
+    bench_alloc_armed = 0;
     if (!reads_file(kind) && s.result == 1 && !output.commit())
         s.result = -3;
 
-    bench_alloc_armed = 0;
     const int64_t wall1 = now_ns(CLOCK_MONOTONIC);
     const int64_t thread1 = now_ns(CLOCK_THREAD_CPUTIME_ID);
     const double cpu1 = process_cpu_s();

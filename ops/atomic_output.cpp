@@ -18,13 +18,20 @@
 #define QUORIN_FILENO fileno
 #endif
 
-namespace {
-QString system_text(int number) { return QString::fromLocal8Bit(std::strerror(number)); }
+namespace
+{
+QString system_text(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
 } // namespace
 
 AtomicOutput::AtomicOutput(const QString &target) : target_(target), save_(target) {}
 
-AtomicOutput::~AtomicOutput() { discard(); }
+AtomicOutput::~AtomicOutput()
+{
+    discard();
+}
 
 bool AtomicOutput::fail(int number, const QString &text)
 {
@@ -102,8 +109,8 @@ bool write_whole_file(const QString &path, const QByteArray &bytes, QString *why
         *why = out.error();
         return false;
     }
-    if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out.stream())
-                                < std::size_t(bytes.size())) {
+    if (!bytes.isEmpty() &&
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out.stream()) < std::size_t(bytes.size())) {
         const int number = errno;
         out.discard();
         *why = system_text(number);

@@ -9,9 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
-namespace {
-
+namespace
+{
 
 InputFile refused(int code, const QString &problem)
 {
@@ -29,25 +33,60 @@ InputFile open_input(const QString &path, qint64 max_size)
         return refused(kResultFileOpen, QCoreApplication::translate("Gui", "No file was given."));
     const QFileInfo info(path);
     if (!info.exists())
-        return refused(kResultFileOpen, QCoreApplication::translate("Gui", "%1 does not exist. Check the name and the folder.").arg(path));
+        return refused(
+            kResultFileOpen,
+            QCoreApplication::translate("Gui", "%1 does not exist. Check the name and the folder.").arg(path));
     // Checked before opening: opening a pipe blocks, and a device may never end.
     if (!info.isFile())
-        return refused(kResultFileOpen,
-                       QCoreApplication::translate("Gui", "%1 is not a regular file (a folder, device or pipe). Choose a file.").arg(path));
+        return refused(
+            kResultFileOpen,
+            QCoreApplication::translate("Gui", "%1 is not a regular file (a folder, device or pipe). Choose a file.")
+                .arg(path));
     if (info.size() > max_size)
-        return refused(kResultBadFileSize, QCoreApplication::translate("Gui", "%1 is %2 bytes; no cartridge takes more than %3 bytes.")
-                                               .arg(path)
-                                               .arg(info.size())
-                                               .arg(max_size));
-    FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
+        return refused(kResultBadFileSize,
+                       QCoreApplication::translate("Gui", "%1 is %2 bytes; no cartridge takes more than %3 bytes.")
+                           .arg(path)
+                           .arg(info.size())
+                           .arg(max_size));
+#ifdef _WIN32
+    // No pipes or devices stand behind a regular name here; the size is read once open.
+    FILE *file = _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"rb");
     if (!file)
-        return refused(kResultFileOpen, QCoreApplication::translate("Gui", "File %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    // What was opened is what was checked (the name may have been replaced meanwhile).
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > max_size) {
+        return refused(
+            kResultFileOpen,
+            QCoreApplication::translate("Gui", "File %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct _stat64 st;
+    if (_fstat64(_fileno(file), &st) != 0 || st.st_size > max_size) {
         std::fclose(file);
-        return refused(kResultFileOpen, QCoreApplication::translate("Gui", "%1 changed while it was being opened. Try again.").arg(path));
+        return refused(
+            kResultFileOpen,
+            QCoreApplication::translate("Gui", "%1 changed while it was being opened. Try again.").arg(path));
     }
+#else
+    // Opened without waiting (a pipe put in its place meanwhile would block a plain open),
+    // and what was opened is what was checked.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refused(
+            kResultFileOpen,
+            QCoreApplication::translate("Gui", "File %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > max_size) {
+        ::close(fd);
+        return refused(
+            kResultFileOpen,
+            QCoreApplication::translate("Gui", "%1 changed while it was being opened. Try again.").arg(path));
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *file = fdopen(fd, "rb");
+    if (!file) {
+        const int number = errno;
+        ::close(fd);
+        return refused(
+            kResultFileOpen,
+            QCoreApplication::translate("Gui", "File %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(number))));
+    }
+#endif
     InputFile in;
     in.file = file;
     in.size = st.st_size;

@@ -4,12 +4,15 @@
 
 #include <QCoreApplication>
 
-namespace {
+namespace
+{
 } // namespace
 
 QString output_untouched_line(const QString &path)
 {
-    return QCoreApplication::translate("Gui", "%1 was not written: an existing file keeps its contents, and the data read so far was discarded.")
+    return QCoreApplication::translate(
+               "Gui",
+               "%1 was not written: an existing file keeps its contents, and the data read so far was discarded.")
         .arg(path);
 }
 
@@ -25,8 +28,9 @@ SaveWriteOutcome save_write_outcome(int code, const TransferRecord &record, cons
             out.state = QCoreApplication::translate("Gui", "Nothing was written to the cartridge.");
         return out;
     }
-    out.state = code == kResultVerifyFailed ? QCoreApplication::translate("Gui", "The save memory does not hold what the file holds.")
-                                            : QCoreApplication::translate("Gui", "The save memory is partly written.");
+    out.state = code == kResultVerifyFailed
+                    ? QCoreApplication::translate("Gui", "The save memory does not hold what the file holds.")
+                    : QCoreApplication::translate("Gui", "The save memory is partly written.");
     if (!backup_path.isEmpty())
         out.todo = QStringLiteral("put the previous save back with '%1 save write %2', or write the file again")
                        .arg(program, backup_path);
@@ -42,9 +46,11 @@ QString save_write_outcome_line(int code, const TransferRecord &record, const QS
     if (out.state.isEmpty() || !record.cartridge_changed)
         return QString();
     if (backup_path.isEmpty())
-        return out.state + QLatin1Char(' ') + QCoreApplication::translate("Gui", "Write the file again with Write RAM.");
-    return out.state + QLatin1Char(' ')
-           + QCoreApplication::translate("Gui", "To put the previous save back, use Write RAM with the backup %1.").arg(backup_path);
+        return out.state + QLatin1Char(' ') +
+               QCoreApplication::translate("Gui", "Write the file again with Write RAM.");
+    return out.state + QLatin1Char(' ') +
+           QCoreApplication::translate("Gui", "To put the previous save back, use Write RAM with the backup %1.")
+               .arg(backup_path);
 }
 
 QString program_outcome_line(int code, const TransferRecord &record)
