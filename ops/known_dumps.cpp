@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace {
 // The largest list taken: the known-dump lists of a handheld are well under a megabyte, and a
 // text list is read whole.
@@ -98,12 +100,27 @@ bool looks_like_xml(const QByteArray &head)
     return i < head.size() && head[i] == '<';
 }
 
+// The rest of `dev`, or more than `limit` bytes of it when it is longer. Read as it comes: a
+// read of the limit at once would set aside that much memory for every list.
+QByteArray read_bounded(QIODevice *dev, qint64 limit)
+{
+    QByteArray out;
+    while (out.size() <= limit) {
+        const qint64 want = std::min(std::max<qint64>(dev->bytesAvailable(), 4096), limit + 1 - out.size());
+        const QByteArray chunk = dev->read(want);
+        if (chunk.isEmpty())
+            break;
+        out += chunk;
+    }
+    return out;
+}
+
 // The format is told by the content, never by the file's name.
 bool parse_list(QIODevice *dev, int list, std::vector<KnownDumps::Entry> *out)
 {
     if (looks_like_xml(dev->peek(4096)))
         return parse_xml(dev, list, out);
-    const QByteArray text = dev->read(kMaxListSize + 1);
+    const QByteArray text = read_bounded(dev, kMaxListSize);
     return text.size() <= kMaxListSize && clrmamepro::parse_list(text, list, out);
 }
 } // namespace
