@@ -117,7 +117,8 @@ int staging_failure(CliContext &c, const DumpTarget &target, const char *which)
 {
     const QString where = target.folder ? QStringLiteral("in %1").arg(target.dir)
                                         : QStringLiteral("beside %1").arg(target.path);
-    return c.out.fail(kExitFile, QStringLiteral("cannot create a file for the %1 read %2").arg(QLatin1String(which), where),
+    return c.out.fail(kExitFile,
+                      QStringLiteral("cannot create a file for the %1 read %2").arg(QLatin1String(which), where),
                       QStringLiteral("check the folder's permissions and free space"));
 }
 
@@ -138,7 +139,8 @@ int compare_second_read(CliContext &c, const QString &first, const DumpTarget &t
     const qint64 at = first_difference(first, second.file.fileName());
     c.out.set(QStringLiteral("reads_agree"), at == -1);
     if (at == -2)
-        return c.out.fail(kExitFile, QStringLiteral("cannot read the two dumps back to compare them"), target.untouched);
+        return c.out.fail(kExitFile, QStringLiteral("cannot read the two dumps back to compare them"),
+                          target.untouched);
     if (at >= 0)
         return c.out.fail(kExitVerify,
                           QStringLiteral("the two reads differ from offset 0x%1 on. %2")

@@ -77,7 +77,8 @@ private slots:
         const QString a200(200, QLatin1Char('a'));
         const QString o = QStringLiteral("ō");
         QTest::newRow("No-Intro name") << "Alpha Quest (Japan) (Rev 1)" << "Alpha Quest (Japan) (Rev 1)";
-        QTest::newRow("Unicode kept") << QStringLiteral("Delta Kyōsō ワンダー 🎮") << QStringLiteral("Delta Kyōsō ワンダー 🎮");
+        QTest::newRow("Unicode kept") << QStringLiteral("Delta Kyōsō ワンダー 🎮")
+                                      << QStringLiteral("Delta Kyōsō ワンダー 🎮");
         QTest::newRow("climbing out") << "../../etc/passwd" << "_._etc_passwd";
         QTest::newRow("climbing out, Windows") << "..\\..\\Windows\\win.ini" << "_._Windows_win.ini";
         QTest::newRow("absolute path") << "/etc/passwd" << "_etc_passwd";
