@@ -1,11 +1,15 @@
-// KnownDumps::load_device on any bytes as one DAT file, loaded twice as two lists.
+// KnownDumps::load_device on any bytes as one DAT file, loaded twice as two lists. The format
+// is told by the content: input starting with "<" goes to the Logiqx XML reader, any other to
+// the clrmamepro text reader (the seeds hold both).
 //
 // Invariants: a list either loads or is named damaged, never both, and the same bytes give
 // the same outcome again; a damaged list keeps no entry; every entry kept has a size >= 0,
 // hashes of 32/40/64 lowercase hex digits or none, and the list it came from. find() agrees
 // with a plain search of the entries (size, CRC32, and every hash the entry gives equal to
 // the one asked for): for each entry with its own hashes, in upper case, with each hash
-// changed in one digit and with each left out.
+// changed in one digit and with each left out. The first entries whose game name both formats
+// can carry, written out again as a clrmamepro list (names quoted with their escapes) and as a
+// Logiqx list, load from each as exactly the same entries.
 
 #include "fuzz_support.h"
 
@@ -14,6 +18,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QString>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -72,6 +77,94 @@ QByteArray changed(QByteArray hex)
     return hex;
 }
 
+// A name both formats carry as it is: no control characters (XML holds few, and a clrmamepro
+// string ends on its line), no lone surrogates and none of U+FFFE, U+FFFF.
+bool portable(const QString &name)
+{
+    for (int i = 0; i < name.size(); ++i) {
+        const ushort c = name[i].unicode();
+        if (c < 0x20 || c == 0x7F || c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            return false;
+    }
+    return true;
+}
+
+QByteArray quoted(const QString &text)
+{
+    QByteArray out = "\"";
+    for (char c : text.toUtf8()) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+QByteArray as_clrmamepro(const std::vector<Entry> &entries)
+{
+    QByteArray out = "clrmamepro (\n\tname \"round trip\"\n)\n";
+    for (const Entry &e : entries) {
+        out += "game (\n\tname " + quoted(e.game) + "\n\trom ( name \"x.ws\" size " + QByteArray::number(e.size)
+             + " crc " + QByteArray::number(e.crc32, 16).rightJustified(8, '0');
+        if (!e.md5.isEmpty())
+            out += " md5 " + e.md5;
+        if (!e.sha1.isEmpty())
+            out += " sha1 " + e.sha1;
+        if (!e.sha256.isEmpty())
+            out += " sha256 " + e.sha256;
+        out += " )\n)\n";
+    }
+    return out;
+}
+
+QByteArray as_xml(const std::vector<Entry> &entries)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("datafile"));
+    for (const Entry &e : entries) {
+        xml.writeStartElement(QStringLiteral("game"));
+        xml.writeAttribute(QStringLiteral("name"), e.game);
+        xml.writeStartElement(QStringLiteral("rom"));
+        xml.writeAttribute(QStringLiteral("size"), QString::number(e.size));
+        xml.writeAttribute(QStringLiteral("crc"), QString::number(e.crc32, 16).rightJustified(8, QLatin1Char('0')));
+        if (!e.md5.isEmpty())
+            xml.writeAttribute(QStringLiteral("md5"), QString::fromLatin1(e.md5));
+        if (!e.sha1.isEmpty())
+            xml.writeAttribute(QStringLiteral("sha1"), QString::fromLatin1(e.sha1));
+        if (!e.sha256.isEmpty())
+            xml.writeAttribute(QStringLiteral("sha256"), QString::fromLatin1(e.sha256));
+        xml.writeEndElement();
+        xml.writeEndElement();
+    }
+    xml.writeEndDocument();
+    return out;
+}
+
+// `list` loads as exactly `expected`.
+void check_loads_as(QByteArray list, const std::vector<Entry> &expected)
+{
+    KnownDumps k;
+    QBuffer buffer(&list);
+    FUZZ_CHECK(buffer.open(QIODevice::ReadOnly));
+    FUZZ_CHECK(k.load_device(&buffer, QStringLiteral("again.dat")));
+    const std::vector<Entry> &got = k.entries();
+    FUZZ_CHECK(got.size() == expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const Entry &a = got[i];
+        const Entry &b = expected[i];
+        FUZZ_CHECK(a.size == b.size && a.crc32 == b.crc32 && a.md5 == b.md5 && a.sha1 == b.sha1
+                   && a.sha256 == b.sha256 && a.game == b.game);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
@@ -125,6 +218,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         check_find(k, {e.size, e.crc32, e.md5, e.sha1, QByteArray()}, first, second);
         check_find(k, {e.size ^ 1, e.crc32, e.md5, e.sha1, e.sha256}, first, second);
         check_find(k, {e.size, e.crc32 ^ 1u, e.md5, e.sha1, e.sha256}, first, second);
+    }
+
+    std::vector<Entry> carried;
+    for (std::size_t i = 0; i < kept && carried.size() < 32; ++i)
+        if (portable(all[i].game))
+            carried.push_back(all[i]);
+    if (!carried.empty()) {
+        check_loads_as(as_clrmamepro(carried), carried);
+        check_loads_as(as_xml(carried), carried);
     }
     return 0;
 }

@@ -239,6 +239,53 @@ def known_dumps_seeds():
     }
 
 
+def cm_dat(games, newline="\n"):
+    """A clrmamepro text list: its header, then the game blocks."""
+    text = ("clrmamepro (\n\tname \"Bandai - WonderSwan\"\n\tdescription \"Bandai - WonderSwan\"\n"
+            "\tversion 20240101-000000\n\thomepage No-Intro\n)\n\n" + "".join(games))
+    return text.replace("\n", newline).encode()
+
+
+def cm_quote(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def cm_game(name, size, crc, md5=None, sha1=None, sha256=None, block="game", extra=""):
+    rom = "size %d crc %s" % (size, crc)
+    for key, value in (("md5", md5), ("sha1", sha1), ("sha256", sha256)):
+        if value:
+            rom += " %s %s" % (key, value)
+    return ("%s (\n\tname %s\n\tdescription %s\n\trom ( name %s %s%s )\n)\n\n"
+            % (block, cm_quote(name), cm_quote(name), cm_quote(name + ".ws"), rom, extra))
+
+
+def known_dumps_text_seeds():
+    md5 = "0123456789abcdef0123456789abcdef"
+    sha1 = "00112233445566778899aabbccddeeff00112233"
+    sha256 = "aa" + "0" * 62
+    full = cm_game("Alpha Quest (Japan)", 524288, "1A2B3C4D", md5, sha1, sha256, extra=" flags verified")
+    return {
+        "cm_full_hashes": cm_dat([full, cm_game("Beta Racer (Japan)", 1048576, "deadbeef", md5.upper(), sha1.upper())]),
+        "cm_crc_only_and_nodump": cm_dat([cm_game("Gamma (Proto)", 2097152, "0badf00d"),
+                                          "game ( name Gamma rom ( name g.ws size 2097152 flags nodump ) )\n"]),
+        "cm_escapes": cm_dat([cm_game('Say "Hi" \\ Bye (Japan)', 524288, "12345678"),
+                              'game ( name "C:\\dats\\x" rom ( size 1 crc 00000001 ) )\n']),
+        "cm_unknown_blocks": cm_dat(["game ( name Delta region Japan serial ( a \"b\" ( c ) ) "
+                                     "rom ( name d.ws size 4194304 crc 11111111 extra ( x ( y ) ) ) )\n",
+                                     "resource ( name bios rom ( size 1 crc 00000001 ) )\nemulator \"x\"\n"]),
+        "cm_machine": cm_dat([cm_game("Epsilon", 524288, "22222222", block="machine")]),
+        "cm_same_crc": cm_dat([cm_game("Wrong", 524288, "1a2b3c4d", md5, "f" * 40, sha256), full]),
+        "cm_description_only": cm_dat(["game ( description \"Zeta\" rom ( size 524288 crc 33333333 ) )\n"]),
+        "cm_bom_crlf": b"\xef\xbb\xbf" + cm_dat([full], newline="\r\n"),
+        "cm_truncated": cm_dat([full])[:200],
+        "cm_bad_hash": cm_dat([cm_game("Iota", 524288, "1234", sha1="zz")]),
+        "cm_extra_close": cm_dat([full]) + b")\n",
+        "cm_unterminated_string": cm_dat([full]) + b'game ( name "Kappa\n rom ( size 1 crc 00000001 ) )\n',
+        "cm_no_header": b"game ( name Lambda rom ( size 1 crc 00000001 ) )\n",
+        "cm_utf8_name": cm_dat([cm_game("Delta Ky\u014ds\u014d (Japan)", 4194304, "44444444")]),
+    }
+
+
 def demo_state_build(chip, rom_size, save_size, version=0, change=0, pattern=b"\x12\x34\x56\x78\x9a"):
     """Mode 3: built from fields, CRC sealed (see fuzz_demo_state.cpp)."""
     return (bytes([0x03, version]) + bytes(chip) + rom_size.to_bytes(4, "little") + save_size.to_bytes(4, "little")
@@ -270,7 +317,7 @@ def main():
         "fuzz_device_info": device_info_seeds(),
         "fuzz_cart_header": cart_header_seeds(),
         "fuzz_rom_footer": rom_footer_seeds(),
-        "fuzz_known_dumps": known_dumps_seeds(),
+        "fuzz_known_dumps": {**known_dumps_seeds(), **known_dumps_text_seeds()},
         "fuzz_demo_state": demo_state_seeds(),
     }
     for target, seeds in targets.items():

@@ -1,42 +1,26 @@
 #include "known_dumps.h"
 
+#include "clrmamepro_dat.h"
+#include "dat_fields.h"
+#include "input_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
-namespace {
-// Hash attributes of a <rom>: name, hex digits, and where the value goes.
-struct HashField {
-    const char *attribute;
-    int digits;
-    QByteArray KnownDumps::Entry::*member;
-};
-const HashField kHashFields[] = {
-    {"md5", 32, &KnownDumps::Entry::md5},
-    {"sha1", 40, &KnownDumps::Entry::sha1},
-    {"sha256", 64, &KnownDumps::Entry::sha256},
-};
-// Element names that hold one title's <rom> lines (Logiqx uses game; some tools write machine).
-const char *const kGameElements[] = {"game", "machine"};
+#include <algorithm>
 
-bool is_hex(const QByteArray &s, int digits)
-{
-    if (s.size() != digits)
-        return false;
-    for (char c : s) {
-        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-        if (!digit)
-            return false;
-    }
-    return true;
-}
+namespace {
+// The largest list taken: the known-dump lists of a handheld are well under a megabyte, and a
+// text list is read whole.
+constexpr qint64 kMaxListSize = 64 << 20;
 
 bool is_game_element(const QStringRef &name)
 {
-    for (const char *g : kGameElements)
-        if (name == QLatin1String(g))
+    for (int i = 0; i < kDatGameBlockCount; ++i)
+        if (name == QLatin1String(kDatGameBlocks[i]))
             return true;
     return false;
 }
@@ -53,36 +37,25 @@ bool read_rom(const QXmlStreamAttributes &a, KnownDumps::Entry *e, bool *usable)
             return false;
     }
     if (a.hasAttribute(QLatin1String("crc"))) {
-        const QByteArray crc = a.value(QLatin1String("crc")).toLatin1().trimmed().toLower();
-        if (!is_hex(crc, 8))
+        const QByteArray crc = dat_hex(a.value(QLatin1String("crc")).toLatin1(), 8);
+        if (crc.isEmpty())
             return false;
         e->crc32 = uint32_t(crc.toULong(nullptr, 16));
     }
-    for (const HashField &h : kHashFields) {
-        const QLatin1String name(h.attribute);
+    for (int i = 0; i < kDatHashFieldCount; ++i) {
+        const DatHashField &h = kDatHashFields[i];
+        const QLatin1String name(h.key);
         if (!a.hasAttribute(name))
             continue;
-        const QByteArray v = a.value(name).toLatin1().trimmed().toLower();
-        if (!is_hex(v, h.digits))
-            return false;
-        e->*h.member = v;
-    }
-    return true;
-}
-
-// Every hash the list gives equals ours; one we lack cannot agree with it.
-bool hashes_agree(const KnownDumps::Entry &listed, const KnownDumps::Entry &ours)
-{
-    for (const HashField &h : kHashFields) {
-        const QByteArray &theirs = listed.*h.member;
-        if (!theirs.isEmpty() && theirs != ours.*h.member)
+        e->*h.member = dat_hex(a.value(name).toLatin1(), h.digits);
+        if ((e->*h.member).isEmpty())
             return false;
     }
     return true;
 }
 
 // Parses a whole list into *out; false if it is not a well-formed <datafile>.
-bool parse_dat(QIODevice *dev, int list, std::vector<KnownDumps::Entry> *out)
+bool parse_xml(QIODevice *dev, int list, std::vector<KnownDumps::Entry> *out)
 {
     QXmlStreamReader xml(dev);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("datafile"))
@@ -115,7 +88,42 @@ bool parse_dat(QIODevice *dev, int list, std::vector<KnownDumps::Entry> *out)
     }
     return !xml.hasError();
 }
+
+// Logiqx XML begins with "<" (after a byte order mark and blanks); a text list with its header.
+bool looks_like_xml(const QByteArray &head)
+{
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) // UTF-16, which only XML uses
+        return true;
+    int i = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+        ++i;
+    return i < head.size() && head[i] == '<';
 }
+
+// The rest of `dev`, or more than `limit` bytes of it when it is longer. Read as it comes: a
+// read of the limit at once would set aside that much memory for every list.
+QByteArray read_bounded(QIODevice *dev, qint64 limit)
+{
+    QByteArray out;
+    while (out.size() <= limit) {
+        const qint64 want = std::min(std::max<qint64>(dev->bytesAvailable(), 4096), limit + 1 - out.size());
+        const QByteArray chunk = dev->read(want);
+        if (chunk.isEmpty())
+            break;
+        out += chunk;
+    }
+    return out;
+}
+
+// The format is told by the content, never by the file's name.
+bool parse_list(QIODevice *dev, int list, std::vector<KnownDumps::Entry> *out)
+{
+    if (looks_like_xml(dev->peek(4096)))
+        return parse_xml(dev, list, out);
+    const QByteArray text = read_bounded(dev, kMaxListSize);
+    return text.size() <= kMaxListSize && clrmamepro::parse_list(text, list, out);
+}
+} // namespace
 
 QString KnownDumps::default_dir()
 {
@@ -145,18 +153,22 @@ void KnownDumps::load(const QStringList &dirs)
 bool KnownDumps::load_file(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Checked before it is opened: a pipe or a device named like a list would block or never end.
+    InputFile in = open_input(path, kMaxListSize);
+    QFile file;
+    if (!in.ok() || !file.open(in.file, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        in.close();
         damaged_ << name;
         return false;
     }
+    in.file = nullptr; // the QFile closes it
     return load_device(&file, name);
 }
 
 bool KnownDumps::load_device(QIODevice *device, const QString &name)
 {
     std::vector<Entry> found;
-    if (!device || !device->isReadable() || !parse_dat(device, lists_.size(), &found)) {
+    if (!device || !device->isReadable() || !parse_list(device, lists_.size(), &found)) {
         damaged_ << name;
         return false;
     }
@@ -193,7 +205,7 @@ bool KnownDumps::find(qint64 size, uint32_t crc32, const QByteArray &md5, const 
     // Every entry with this CRC is weighed: one that disagrees must not hide one that agrees.
     for (auto it = by_crc_.constFind(crc32); it != by_crc_.constEnd() && it.key() == crc32; ++it) {
         const Entry &e = entries_[std::size_t(it.value())];
-        if (e.size != size || !hashes_agree(e, ours))
+        if (e.size != size || !dat_hashes_agree(e, ours))
             continue;
         if (out) {
             out->game = e.game;

@@ -15,7 +15,8 @@ struct KnownDump {
     QString list; // file name of the list that holds it
 };
 
-// Lists of known good dumps (Logiqx XML DAT files, as No-Intro publishes them).
+// Lists of known good dumps (DAT files, as No-Intro publishes them): Logiqx XML or clrmamepro
+// text, told apart by their content.
 class KnownDumps
 {
 public:
@@ -24,7 +25,8 @@ public:
     // Replaces what was loaded with every *.dat and *.xml of each folder (not recursive, by name).
     // One that cannot be read (no permission, a folder of that name) counts as damaged.
     void load(const QStringList &dirs);
-    // Reads one list; false (and nothing kept from it) when it is unreadable or not a DAT.
+    // Reads one list; false (and nothing kept from it) when it is unreadable, not a regular file,
+    // larger than 64 MiB or not a DAT in either format.
     bool load_file(const QString &path);
     // The same from an open device; `name` is what list_count/damaged/find report it as.
     bool load_device(QIODevice *device, const QString &name);

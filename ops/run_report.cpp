@@ -36,7 +36,7 @@ QString mismatch_line(const Mismatch &mismatch)
 }
 
 int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
-                       const QStringList &dat_dirs, QStringList *lines)
+                       const QStringList &dat_dirs, QStringList *lines, DumpReport *out)
 {
     lines->clear();
     if (code != kResultSuccess) {
@@ -52,6 +52,8 @@ int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRec
     report.elapsed_ms = elapsed_ms;
     report.retries = record.retries;
     *lines = dump_report_lines(report);
+    if (out)
+        *out = report;
     return rom && checksum_condemns(report) ? int(kResultChecksumBad) : code;
 }
 

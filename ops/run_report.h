@@ -9,12 +9,14 @@
 #include <QStringList>
 
 class DumpDigest;
+struct DumpReport;
 
 // After a ROM dump (`rom`) or a save read: the report lines in `lines`, and the result
 // code as it stands once the report is known (a complete dump whose checksum does not
-// check out and that no list of known dumps vouches for becomes kResultChecksumBad).
+// check out and that no list of known dumps vouches for becomes kResultChecksumBad). `report`,
+// when given, gets the report itself (left as it is when the run failed).
 int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
-                       const QStringList &dat_dirs, QStringList *lines);
+                       const QStringList &dat_dirs, QStringList *lines, DumpReport *report = nullptr);
 
 // After a flash programming or a save write: verification and retries.
 QStringList write_report_lines(int code, const TransferRecord &record, qint64 elapsed_ms, qint64 bytes);

@@ -129,6 +129,8 @@ private:
     QPushButton *about_button;
     QString file_path;
     QString last_dir;
+    // The name Read ROM's dialog proposes: the header's (dump_name.h) after Cart Info.
+    QString proposed_rom_name;
     WriteFlashThread *write_flash_thread;
     EraseFlashThread *erase_flash_thread;
     ReadFlashThread *read_flash_thread;

@@ -6,7 +6,9 @@
 #include "cart_info.h"
 #include "commands.h"
 #include "console.h"
+#include "dump_name.h"
 #include "flash_probe.h"
+#include "rom_footer.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,7 @@ void Gui::show_info()
     const std::unique_ptr<AbstractPort> info_port(create_port());
     const std::unique_ptr<AbstractPort> port(create_port());
     const CartInfo info = read_cart_info(info_port.get(), port.get());
+    proposed_rom_name.clear(); // the cartridge may have changed
     if (info.result != 1) {
         print_error(info.result);
         return;
@@ -56,6 +59,8 @@ void Gui::show_info()
         console->print_line(tr("RAM TYPE : NONE."));
     console->print_line(tr("RAM SIZE : ") + QString::number(cart.save_size));
     console->print_separator();
+
+    proposed_rom_name = header_dump_name(decode_rom_footer(info.header));
 
     settings->setSaveSize(cart.save_size);
     settings->setRomSize(cart.rom_size);

@@ -11,6 +11,7 @@
 #include "result_codes.h"
 #include "settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <cstdio>
@@ -20,8 +21,16 @@ void Gui::read_flash()
     if (print_refusal(check_rom_profile(settings->profile())))
         return;
 
-    file_path = QFileDialog::getSaveFileName(this, tr("Save ROM to..."), last_dir,
-                                             tr("WSC Rom Dumps (*.wsc);;WS Rom Dumps (*.ws)"));
+    // After Cart Info the dialog proposes the header's name, with the filter of its suffix.
+    const QString filters = tr("WSC Rom Dumps (*.wsc);;WS Rom Dumps (*.ws)");
+    QString start = last_dir;
+    QString filter = filters.section(QLatin1String(";;"), 0, 0);
+    if (!proposed_rom_name.isEmpty()) {
+        start = QDir(last_dir).filePath(proposed_rom_name);
+        if (!proposed_rom_name.endsWith(QLatin1String(".wsc")))
+            filter = filters.section(QLatin1String(";;"), 1, 1);
+    }
+    file_path = QFileDialog::getSaveFileName(this, tr("Save ROM to..."), start, filters, &filter);
     remember_dir();
     if (file_path.isEmpty())
         return;

@@ -12,7 +12,7 @@
 
 const CommandRow kCommands[] = {
     {"info", false, "", run_info, "adapter firmware, flash model, decoded header and sizes"},
-    {"dump", true, "size twice force", run_dump, "dump the ROM into FILE"},
+    {"dump", true, "size twice force", run_dump, "dump the ROM into FILE, or into DIR/ named after the game"},
     {"save read", true, "size type force", run_save_read, "read the save memory into FILE"},
     {"save write", true, "size type no-backup", run_save_write, "write FILE into the save memory"},
     {"erase", false, "yes", run_erase, "erase the flash cartridge"},
@@ -35,7 +35,7 @@ struct OptionRow {
     const char *help;
 };
 const OptionRow kOptions[] = {
-    {"dat", nullptr, "DIR", "Also look for known-dump lists (*.dat, *.xml) in DIR; may be repeated."},
+    {"dat", nullptr, "DIR", "Also look for known-dump lists (*.dat, *.xml; Logiqx XML or clrmamepro text) in DIR; may be repeated."},
     {"report", nullptr, "FILE", "Write the run's report as text into FILE (never the run's own FILE)."},
     {"json", nullptr, nullptr, "Print one JSON object on stdout with the result, hashes and figures."},
     {"quiet", "q", nullptr, "No progress and no text; errors only."},

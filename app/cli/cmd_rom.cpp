@@ -9,9 +9,12 @@
 #include "run_report.h"
 
 #include "atomic_output.h"
+#include "dump_name.h"
+#include "dump_report.h"
 #include "input_file.h"
 #include "run_outcome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -47,18 +50,51 @@ int32_t rom_size_named(const QString &name)
 
 QString reason(int file_errno) { return file_errno ? QString::fromLocal8Bit(std::strerror(file_errno)) : QString(); }
 
-int pass_failure(CliContext &c, const ReadPass &pass, const QString &path)
+// Where a dump goes: FILE, or a folder in which the dump is named after what it is
+// (dump_name.h), known only once it has been read.
+struct DumpTarget {
+    bool folder = false;
+    QString path;      // the file; in a folder, set once the dump has been read
+    QString dir;       // the folder, when `folder`
+    QString beside;    // a name in the target's folder, where the staged reads go
+    QString untouched; // what a failed run leaves, for its error line
+};
+
+// FILE ending in a separator names a folder, which must exist: the dump is named in it. Any other
+// FILE is the dump's file, as before (a folder named without the separator is refused as an
+// output, never written into by surprise).
+bool dump_target(CliContext &c, DumpTarget *t, int *exit)
+{
+    const QString &file = c.args.file;
+    if (file.endsWith(QLatin1Char('/')) || file.endsWith(QDir::separator())) {
+        if (!QFileInfo(file).isDir()) {
+            *exit = c.out.fail(kExitFile, QStringLiteral("%1 is not an existing folder").arg(file),
+                               QStringLiteral("create the folder first, or give the dump a file name"));
+            return false;
+        }
+        t->folder = true;
+        t->dir = file;
+        t->beside = QDir(file).filePath(QStringLiteral("dump"));
+        t->untouched = QStringLiteral("Nothing was written into %1: the data read so far was discarded.").arg(file);
+        return true;
+    }
+    t->path = with_dump_suffix(file);
+    t->beside = t->path;
+    t->untouched = output_untouched_line(t->path);
+    return may_write(c, t->path, exit);
+}
+
+int pass_failure(CliContext &c, const ReadPass &pass, const DumpTarget &target)
 {
     if (pass.code == kResultDeviceOpen)
         return adapter_failure(c, pass.code);
-    const QString untouched = output_untouched_line(path);
     if (pass.file_errno)
-        return c.out.fail_result(pass.code, QStringLiteral("%1. %2").arg(reason(pass.file_errno), untouched));
-    return c.out.fail_result(pass.code, untouched);
+        return c.out.fail_result(pass.code, QStringLiteral("%1. %2").arg(reason(pass.file_errno), target.untouched));
+    return c.out.fail_result(pass.code, target.untouched);
 }
 
 // A read into a temporary file beside the output, for what must be looked at before the
-// output is written (the mirror search, the second read).
+// output is written (the mirror search, the second read, the name of a folder dump).
 struct StagedRead {
     QTemporaryFile file;
     FILE *stream = nullptr;
@@ -77,13 +113,21 @@ struct StagedRead {
     }
 };
 
-// The second read of --twice, compared with the first; kExitOk when they agree.
-int compare_second_read(CliContext &c, const QString &first, const QString &path, int32_t size)
+int staging_failure(CliContext &c, const DumpTarget &target, const char *which)
 {
-    StagedRead second(path);
+    const QString where = target.folder ? QStringLiteral("in %1").arg(target.dir)
+                                        : QStringLiteral("beside %1").arg(target.path);
+    return c.out.fail(kExitFile,
+                      QStringLiteral("cannot create a file for the %1 read %2").arg(QLatin1String(which), where),
+                      QStringLiteral("check the folder's permissions and free space"));
+}
+
+// The second read of --twice, compared with the first; kExitOk when they agree.
+int compare_second_read(CliContext &c, const QString &first, const DumpTarget &target, int32_t size)
+{
+    StagedRead second(target.beside);
     if (!second.stream)
-        return c.out.fail(kExitFile, QStringLiteral("cannot create a file for the second read beside %1").arg(path),
-                          QStringLiteral("check the folder's permissions and free space"));
+        return staging_failure(c, target, "second");
     TransferRecord record;
     ReadPass pass = read_rom_into(c, second.stream, size, &record, QStringLiteral("dump (2nd read)"));
     if (!second.close() && pass.code == kResultSuccess) {
@@ -91,19 +135,44 @@ int compare_second_read(CliContext &c, const QString &first, const QString &path
         pass.file_errno = errno;
     }
     if (pass.code != kResultSuccess)
-        return pass_failure(c, pass, path);
+        return pass_failure(c, pass, target);
     const qint64 at = first_difference(first, second.file.fileName());
     c.out.set(QStringLiteral("reads_agree"), at == -1);
     if (at == -2)
         return c.out.fail(kExitFile, QStringLiteral("cannot read the two dumps back to compare them"),
-                          output_untouched_line(path));
+                          target.untouched);
     if (at >= 0)
         return c.out.fail(kExitVerify,
                           QStringLiteral("the two reads differ from offset 0x%1 on. %2")
-                              .arg(QString::number(at, 16), output_untouched_line(path)),
+                              .arg(QString::number(at, 16), target.untouched),
                           QStringLiteral("clean the cartridge contacts, reseat it and dump again"));
     c.out.say(QStringLiteral("Second read: identical to the first."));
     return kExitOk;
+}
+
+// A folder dump's file, named after the game a list vouches for or after the header; never one
+// that exists (unless --force) or the --report file.
+bool name_folder_dump(CliContext &c, const DumpReport &report, DumpTarget *target, int *exit)
+{
+    const QString game = report.matched ? report.match.game : QString();
+    target->path = QDir(target->dir).filePath(dump_file_name(report.facts.footer, game));
+    c.out.set(QStringLiteral("file"), target->path);
+    const bool by_list = !safe_file_stem(game).isEmpty();
+    c.out.set(QStringLiteral("named_after"), by_list ? QStringLiteral("known_dump") : QStringLiteral("header"));
+    const QString problem = output_problem(c.args, target->path);
+    if (!problem.isEmpty()) {
+        *exit = c.out.fail(kExitFile, QStringLiteral("%1; the dump was discarded").arg(problem),
+                           QStringLiteral("pass --force to replace it, or give the dump a file name of your own"));
+        return false;
+    }
+    if (same_file(c.args.report_path, target->path)) {
+        *exit = c.out.fail(kExitFile,
+                           QStringLiteral("the dump's name %1 is the --report file; the dump was discarded")
+                               .arg(target->path),
+                           QStringLiteral("choose another report file"));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -114,9 +183,9 @@ int run_dump(CliContext &c)
     if (size < 0)
         return c.out.fail(kExitUsage, QStringLiteral("unknown dump size '%1'").arg(c.args.size),
                           QStringLiteral("use auto, 4M, 8M, 16M, 32M, 64M or 128M"));
-    const QString path = with_dump_suffix(c.args.file);
+    DumpTarget target;
     int exit = kExitOk;
-    if (!may_write(c, path, &exit))
+    if (!dump_target(c, &target, &exit))
         return exit;
     bool by_mirror = false;
     if (size == 0) {
@@ -145,25 +214,33 @@ int run_dump(CliContext &c)
         return refuse(c, refusal);
 
     // The dump lands whole or not at all: an existing file is replaced only by a finished one.
-    AtomicOutput output(path);
-    if (!output.open())
-        return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(path, output.error()),
-                          QStringLiteral("check the path and the folder's permissions"));
-    const bool staged = by_mirror || c.args.twice;
+    // A folder dump's file is opened once its name is known.
+    std::unique_ptr<AtomicOutput> output;
+    if (!target.folder) {
+        output.reset(new AtomicOutput(target.path));
+        if (!output->open())
+            return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(target.path, output->error()),
+                              QStringLiteral("check the path and the folder's permissions"));
+    }
+    const bool staged = target.folder || by_mirror || c.args.twice;
     std::unique_ptr<StagedRead> first;
     if (staged) {
-        first.reset(new StagedRead(path));
+        first.reset(new StagedRead(target.beside));
         if (!first->stream)
-            return c.out.fail(kExitFile, QStringLiteral("cannot create a file for the first read beside %1").arg(path),
-                              QStringLiteral("check the folder's permissions and free space"));
+            return staging_failure(c, target, "first");
     }
 
-    c.out.set(QStringLiteral("file"), path);
-    c.out.say(gui_text("Reading data from ROM to file:") + QLatin1Char(' ') + path);
+    if (target.folder) {
+        c.out.say(QStringLiteral("Reading data from ROM into the folder %1; the file is named once the dump is read.")
+                      .arg(target.dir));
+    } else {
+        c.out.set(QStringLiteral("file"), target.path);
+        c.out.say(gui_text("Reading data from ROM to file:") + QLatin1Char(' ') + target.path);
+    }
     DumpDigest digest;
     TransferRecord record;
     record.digest = by_mirror ? nullptr : &digest;
-    ReadPass pass = read_rom_into(c, staged ? first->stream : output.stream(), size, &record, QStringLiteral("dump"));
+    ReadPass pass = read_rom_into(c, staged ? first->stream : output->stream(), size, &record, QStringLiteral("dump"));
     if (staged && !first->close() && pass.code == kResultSuccess) {
         pass.code = kResultFileTransfer;
         pass.file_errno = errno;
@@ -172,44 +249,56 @@ int run_dump(CliContext &c)
         QStringList lines;
         finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, known_dump_dirs(c.args), &lines);
         c.out.say(lines);
-        return pass_failure(c, pass, path);
+        return pass_failure(c, pass, target);
     }
     if (by_mirror) {
         const qint64 unit = mirror_unit_of(first->file.fileName());
         if (unit < 0 || !digest_from_file(first->file.fileName(), unit, digest))
             return c.out.fail(kExitFile, QStringLiteral("cannot read the dump back to find the ROM size"),
-                              output_untouched_line(path));
+                              target.untouched);
         size = int32_t(unit);
         c.out.say(QStringLiteral("ROM size found by mirroring: %1 bytes.").arg(unit));
     }
     c.out.set(QStringLiteral("rom_size"), int(size));
     if (c.args.twice) {
-        const int twice = compare_second_read(c, first->file.fileName(), path, size);
+        const int twice = compare_second_read(c, first->file.fileName(), target, size);
         if (twice != kExitOk)
             return twice;
     }
+    // The report comes before the file lands: a folder dump is named after what it found.
+    QStringList lines;
+    DumpReport report;
+    const int code = finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, known_dump_dirs(c.args),
+                                        &lines, &report);
+    if (target.folder) {
+        if (!name_folder_dump(c, report, &target, &exit))
+            return exit;
+        output.reset(new AtomicOutput(target.path));
+        if (!output->open())
+            return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(target.path, output->error()),
+                              target.untouched);
+    }
     int file_errno = 0;
-    if (staged && !copy_tail(first->file.fileName(), size, output.stream(), &file_errno)) {
+    if (staged && !copy_tail(first->file.fileName(), size, output->stream(), &file_errno)) {
         pass.code = kResultFileTransfer;
         pass.file_errno = file_errno;
-        return pass_failure(c, pass, path);
+        return pass_failure(c, pass, target);
     }
-    if (!output.commit()) {
+    if (!output->commit()) {
         pass.code = kResultFileTransfer;
-        pass.file_errno = output.error_number();
+        pass.file_errno = output->error_number();
         if (!pass.file_errno)
-            return c.out.fail(kExitFile, QStringLiteral("cannot write %1 (%2)").arg(path, output.error()),
-                              output_untouched_line(path));
-        return pass_failure(c, pass, path);
+            return c.out.fail(kExitFile, QStringLiteral("cannot write %1 (%2)").arg(target.path, output->error()),
+                              target.untouched);
+        return pass_failure(c, pass, target);
     }
-    QStringList lines;
-    const int code =
-        finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, known_dump_dirs(c.args), &lines);
     c.out.say(lines);
+    if (target.folder)
+        c.out.say(QStringLiteral("Saved as %1").arg(target.path));
     put_timing(c.out, pass.elapsed_ms, size);
     c.out.set(QStringLiteral("retries"), record.retries);
     QString error;
-    put_facts(c.out, file_report(path, DumpKind::Rom, known_dump_dirs(c.args), &error));
+    put_facts(c.out, file_report(target.path, DumpKind::Rom, known_dump_dirs(c.args), &error));
     if (code != kResultSuccess)
         return c.out.fail_result(code);
     return kExitOk;

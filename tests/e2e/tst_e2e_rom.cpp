@@ -45,6 +45,8 @@ private slots:
     void lateAckOnCartInit();
     void replaceQuestion_data();
     void replaceQuestion();
+    void dialogProposesTheHeaderName_data();
+    void dialogProposesTheHeaderName();
 };
 
 void TestE2eRom::dump_data()
@@ -432,6 +434,62 @@ void TestE2eRom::replaceQuestion()
     QVERIFY(read_file(target) == rom);
     QCOMPARE(s.appended_without_reports(), lines({kReading, target}) + lines_then_separator({">Success!"}));
     QCOMPARE(answers.other_popups().size(), 1);
+}
+
+void TestE2eRom::dialogProposesTheHeaderName_data()
+{
+    QTest::addColumn<int>("colour");    // the footer's colour byte
+    QTest::addColumn<int>("cart_info"); // 0: none; 1: Cart Info; 2: then one more that found no adapter
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("filter");
+    const QString wsc = QStringLiteral("WSC Rom Dumps (*.wsc)");
+    const QString ws = QStringLiteral("WS Rom Dumps (*.ws)");
+    QTest::newRow("Color game after Cart Info") << 0x01 << 1 << "WS-2D-51-v2.wsc" << wsc;
+    QTest::newRow("mono game after Cart Info") << 0x00 << 1 << "WS-2D-51-v2.ws" << ws;
+    QTest::newRow("no Cart Info, no name") << 0x01 << 0 << "" << wsc;
+    QTest::newRow("a failed Cart Info drops the name") << 0x01 << 2 << "" << wsc;
+}
+
+// After Cart Info, Read ROM's dialog opens in the last folder with the header's name filled in
+// and the filter of its suffix chosen; accepting it dumps under that name.
+void TestE2eRom::dialogProposesTheHeaderName()
+{
+    QFETCH(int, colour);
+    QFETCH(int, cart_info);
+    QFETCH(QString, proposed);
+    QFETCH(QString, filter);
+
+    Session s;
+    Bytes rom = make_rom(0x80000, 71, 0x2D, uint8_t(colour), 0x02, 0x00);
+    rom[rom.size() - 8] = 0x51; // game id
+    rom[rom.size() - 7] = 0x82; // version 2 (bit 7 is no part of it)
+    set_stored_checksum(rom, rom_checksum(rom));
+    sim::adapter().insert_mask_rom(rom, 0);
+    s.settings()->setRomSize(1);
+    QTemporaryDir dir;
+    Access::last_dir(*s.gui) = dir.path();
+    if (cart_info >= 1)
+        QTest::mouseClick(Access::cart_info_button(*s.gui), Qt::LeftButton);
+    if (cart_info == 2) {
+        sim::adapter().faults().no_adapter = true;
+        QTest::mouseClick(Access::cart_info_button(*s.gui), Qt::LeftButton);
+        sim::adapter().faults().no_adapter = false;
+    }
+    const QString chosen = dir.filePath(proposed.isEmpty() ? QStringLiteral("game.wsc") : proposed);
+
+    FileDialogAnswerer answers({chosen});
+    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QVERIFY(s.wait_result());
+
+    QCOMPARE(int(answers.dialogs().size()), 1);
+    const SeenFileDialog &d = answers.dialogs()[0];
+    QCOMPARE(d.proposed_name, proposed);
+    QCOMPARE(d.selected_filter, filter);
+    QCOMPARE(d.directory, QDir(dir.path()).absolutePath());
+    QCOMPARE(d.name_filters, (QStringList{"WSC Rom Dumps (*.wsc)", "WS Rom Dumps (*.ws)"}));
+    QCOMPARE(s.log.results, QList<int>{1});
+    QVERIFY(read_file(chosen) == rom);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(chosen).fileName()});
 }
 
 QTEST_MAIN(TestE2eRom)

@@ -1,6 +1,8 @@
 // The dump report: its lines from real digests and lists, and when a checksum condemns a dump.
 #include "dump_fixture.h"
 #include "dump_report.h"
+#include "result_codes.h"
+#include "run_report.h"
 
 #include <QFile>
 #include <QLocale>
@@ -344,6 +346,70 @@ private slots:
         r.facts.checksum_stored = uint16_t(stored);
         r.matched = matched;
         QCOMPARE(checksum_condemns(r), condemns);
+    }
+
+    // A finished ROM dump whose checksum is off, against a list in either format: a list that
+    // vouches for it names the game and keeps the dump; a damaged one is named and vouches for
+    // nothing, even for the games it holds before the damage.
+    void either_list_format_vouches_for_a_dump_data()
+    {
+        QTest::addColumn<bool>("text");    // clrmamepro text, else Logiqx XML
+        QTest::addColumn<bool>("damaged"); // the list ends in a rom with a malformed CRC
+        QTest::newRow("clrmamepro") << true << false;
+        QTest::newRow("Logiqx XML") << false << false;
+        QTest::newRow("damaged clrmamepro") << true << true;
+        QTest::newRow("damaged Logiqx XML") << false << true;
+    }
+    void either_list_format_vouches_for_a_dump()
+    {
+        QFETCH(bool, text);
+        QFETCH(bool, damaged);
+        QByteArray image = rom_image(512 * 1024, 24);
+        image[77] = char(image[77] ^ 0x01); // the checksum no longer matches
+        const DumpFacts f = digest(image, DumpKind::Rom);
+        const QString game = QStringLiteral("Odd \"Checksum\" (Japan)");
+        const QByteArray crc = crc_hex(f.crc32).toLatin1().toUpper();
+        QByteArray list;
+        if (text) {
+            list = "clrmamepro ( name \"Bandai - WonderSwan\" )\n"
+                   "game ( name \"Odd \\\"Checksum\\\" (Japan)\" rom ( name \"x.ws\" size "
+                   + QByteArray::number(f.size) + " crc " + crc + " md5 " + f.md5 + " sha1 " + f.sha1 + " ) )\n";
+            if (damaged)
+                list += "game ( name Bad rom ( size 1 crc 12345 ) )\n";
+        } else {
+            list = "<?xml version='1.0'?><datafile><game name='Odd &quot;Checksum&quot; (Japan)'><rom name='x.ws' size='"
+                   + QByteArray::number(f.size) + "' crc='" + crc + "' md5='" + f.md5 + "' sha1='" + f.sha1
+                   + "'/></game>";
+            if (damaged)
+                list += "<game name='Bad'><rom size='1' crc='12345'/></game>";
+            list += "</datafile>";
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("wonderswan.dat")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(list) == list.size());
+        file.close();
+
+        DumpDigest d;
+        d.start(DumpKind::Rom, image.size());
+        d.add(reinterpret_cast<const uint8_t *>(image.constData()), std::size_t(image.size()));
+        QStringList lines;
+        DumpReport report;
+        const int code = finish_read_report(kResultSuccess, true, d, TransferRecord(), 1000, {dir.path()}, &lines,
+                                            &report);
+        QCOMPARE(report.matched, !damaged);
+        if (damaged) {
+            QCOMPARE(code, int(kResultChecksumBad));
+            QVERIFY2(lines.contains(QStringLiteral("Known-dump list skipped as damaged: wonderswan.dat")),
+                     qPrintable(lines.join('\n')));
+            QVERIFY(lines.contains(QStringLiteral("Known dumps: no list loaded; the dump is unverified.")));
+        } else {
+            QCOMPARE(code, int(kResultSuccess));
+            QCOMPARE(report.match.game, game);
+            QVERIFY2(lines.contains(QStringLiteral("Verified: %1 (list wonderswan.dat)").arg(game)),
+                     qPrintable(lines.join('\n')));
+            QCOMPARE(index_of(lines, QStringLiteral("Known-dump list skipped")), -1);
+        }
     }
 };
 

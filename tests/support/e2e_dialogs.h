@@ -33,6 +33,8 @@ struct SeenFileDialog {
     QFileDialog::FileMode file_mode = QFileDialog::AnyFile;
     QFileDialog::Options options;
     QWidget *parent = nullptr;
+    QString proposed_name;   // what the name field held when the dialog came up
+    QString selected_filter; // the name filter chosen when it came up
     QString answer; // what the test typed; empty when it cancelled
 };
 
@@ -92,6 +94,9 @@ private:
         s.file_mode = dialog->fileMode();
         s.options = dialog->options();
         s.parent = dialog->parentWidget();
+        if (QLineEdit *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            s.proposed_name = name->text();
+        s.selected_filter = dialog->selectedNameFilter();
         if (pending.isEmpty()) {
             ++unexpected;
         } else {
