@@ -95,11 +95,15 @@ std::vector<SaveBackupEntry> list_save_backups(const QString &dir)
             continue;
         e.path = info.absoluteFilePath();
         e.size = info.size();
+        e.modified = info.lastModified();
         out.push_back(e);
     }
     std::stable_sort(out.begin(), out.end(), [](const SaveBackupEntry &a, const SaveBackupEntry &b) {
         if (a.made != b.made)
             return a.made > b.made;
+        // Within one second: the file written last, and for one game the higher counter.
+        if (a.modified != b.modified)
+            return a.modified > b.modified;
         return a.counter > b.counter;
     });
     return out;

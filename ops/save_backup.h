@@ -47,13 +47,15 @@ struct SaveBackupEntry {
     int publisher_id = 0;
     int game_id = 0;
     int64_t size = 0;
+    QDateTime modified; // the file's, to tell apart backups of different games made within a second
 };
 
 // Whether `name` is a backup's name; `entry` gets what it tells (not path and size).
 bool parse_save_backup_name(const QString &name, SaveBackupEntry *entry);
 
-// The backups in `dir` (regular files with a backup's name), newest first; none when the
-// folder does not exist.
+// The backups in `dir` (regular files with a backup's name), newest first by the time in the
+// name; within one second by the file's time, then by the counter. None when the folder does
+// not exist.
 std::vector<SaveBackupEntry> list_save_backups(const QString &dir);
 
 #endif
