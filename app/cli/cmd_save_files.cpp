@@ -41,7 +41,7 @@ QString game_text(const SaveBackupEntry &e)
                  name ? QString::fromLatin1(name) : QStringLiteral("(publisher not in the list)"));
     }
     case SaveBackupEntry::Game::Unknown:
-        return QStringLiteral("game unknown (the footer was not read)");
+        return QStringLiteral("game unknown (the footer read erased or was not read)");
     case SaveBackupEntry::Game::NotRecorded:
         break;
     }
