@@ -12,7 +12,7 @@
 
 namespace {
 
-// Save memory is banked at 0xC0001; which bank a file's part goes to is first_save_bank()
+// Save memory is banked at 0xC0001; the banks a file goes to start at first_save_bank()
 // onwards (save_layout.h says how that maps onto the chip).
 
 // Saves smaller than a bank are read in pieces of at most this size.

@@ -115,7 +115,7 @@ private slots:
         QTest::newRow("unknown game") << "save-unknown-20250301-080910.sav" << true << SaveBackupEntry::Game::Unknown;
         QTest::newRow("one hex digit") << "save-1-2A-20250301-080910.sav" << false << SaveBackupEntry::Game::Known;
         QTest::newRow("no such month") << "save-01-2A-20251301-080910.sav" << false << SaveBackupEntry::Game::Known;
-        QTest::newRow("another suffix") << "save-01-2A-20250301-080910.sav.part" << false << SaveBackupEntry::Game::Known;
+        QTest::newRow("another suffix") << "save-01-2A-20250301-080910.sav.tmp" << false << SaveBackupEntry::Game::Known;
         QTest::newRow("another file") << "notes.txt" << false << SaveBackupEntry::Game::Known;
         QTest::newRow("a game but no time") << "save-01-2A.sav" << false << SaveBackupEntry::Game::Known;
     }
