@@ -12,8 +12,8 @@
 
 namespace {
 
-// Save memory is banked at 0xC0001; the banks a file goes to start at first_save_bank()
-// onwards (save_layout.h says how that maps onto the chip).
+// Save memory is banked at 0xC0001; a file's banks run from first_save_bank() on
+// (save_layout.h says where they land in the chip).
 
 // Saves smaller than a bank are read in pieces of at most this size.
 constexpr int kSavePiece = 512;
