@@ -14,7 +14,8 @@ CartInfo read_cart_info(AbstractPort *info_port, AbstractPort *port)
     info.probe = probe_flash(port, true);
     port->open();
     cmd_cart_init(port);
-    cmd_read_rom(port, kHeaderAddress, info.header, int(sizeof info.header));
+    info.header_complete = cmd_read_rom(port, kHeaderAddress, info.header, int(sizeof info.header)) ==
+                           int(sizeof info.header);
     port->close();
     info.decoded = decode_cart_header(info.header);
     info.blank = std::all_of(std::begin(info.header), std::end(info.header), [](uint8_t b) { return b == 0xFF; });

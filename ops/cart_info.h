@@ -15,6 +15,7 @@ struct CartInfo {
     uint8_t header[16] = {};
     CartHeaderInfo decoded;
     bool blank = false;      // the header reads all 0xFF: an erased flash cartridge or an empty slot
+    bool header_complete = false; // all 16 header bytes arrived (else the rest of `header` is zeros)
 };
 
 // The adapter query on `info_port`, then the flash probe and the header read on `port`;

@@ -1,6 +1,7 @@
 #include "dump_report.h"
 
 #include "cart_profile.h"
+#include "sizes.h"
 
 #include <QCoreApplication>
 
@@ -54,14 +55,6 @@ QString tr(const char *text)
 QString hex(qint64 value, int digits)
 {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
-// Whole KiB when the size is a multiple of 1024, else bytes.
-QString size_text(qint64 bytes)
-{
-    if (bytes >= 1024 && bytes % 1024 == 0)
-        return QCoreApplication::translate("Gui", "%1 KiB").arg(bytes / 1024);
-    return QCoreApplication::translate("Gui", "%1 bytes").arg(bytes);
 }
 
 QString kib_text(qint64 bytes)
@@ -210,7 +203,12 @@ QStringList dump_report_lines(const DumpReport &r)
 {
     const DumpFacts &f = r.facts;
     QStringList out;
-    out << QCoreApplication::translate("Gui", "Size: %1 bytes (%2 KiB)").arg(QString::number(f.size), kib_text(f.size));
+    const QString bits = bit_size_text(f.size);
+    if (bits.isEmpty())
+        out << QCoreApplication::translate("Gui", "Size: %1 bytes (%2 KiB)").arg(QString::number(f.size), kib_text(f.size));
+    else
+        out << QCoreApplication::translate("Gui", "Size: %1 bytes (%2 KiB, %3)")
+                   .arg(QString::number(f.size), kib_text(f.size), bits);
     out << QCoreApplication::translate("Gui", "CRC32: %1").arg(hex(f.crc32, 8).toLower());
     out << QCoreApplication::translate("Gui", "MD5: %1").arg(QString::fromLatin1(f.md5));
     out << QCoreApplication::translate("Gui", "SHA-1: %1").arg(QString::fromLatin1(f.sha1));

@@ -1,6 +1,7 @@
 #include "read_ram_thread.h"
 
 #include "dump_digest.h"
+#include "result_codes.h"
 #include "run_report.h"
 #include "transfers.h"
 #include "atomic_output.h"
@@ -19,7 +20,11 @@ void ReadRamThread::run()
     run_file_worker(
         this, file, [&] { return read_save(port, file, profile, buffer, worker_hooks(this), &record); },
         [&](int code, qint64 elapsed, QStringList *lines) {
-            return finish_read_report(code, false, digest, record, elapsed, QStringList(), lines);
+            code = finish_read_report(code, false, digest, record, elapsed, QStringList(), lines);
+            const QString order = save_order_line(SaveLayout::Adapter, profile.save_size);
+            if (code == kResultSuccess && !order.isEmpty())
+                *lines << order;
+            return code;
         },
         output.get());
     output.reset(); // a later run that is handed a plain file must not take it for this one's

@@ -19,6 +19,7 @@ constexpr int kFlags = 12;
 constexpr int kMapper = 13;
 constexpr int kChecksumLow = 14;
 constexpr int kChecksumHigh = 15;
+}
 
 const char *publisher_name(int id)
 {
@@ -26,7 +27,6 @@ const char *publisher_name(int id)
         if (kPublisherTable[i].id == id)
             return kPublisherTable[i].name;
     return nullptr;
-}
 }
 
 const char *mapper_name(int code)

@@ -34,6 +34,8 @@ extern const int kMapperCount;
 constexpr std::size_t kRomFooterSize = 16;
 
 RomFooter decode_rom_footer(const uint8_t footer[16]);
+// The publisher's name from kPublisherTable, or nullptr for an id not in it.
+const char *publisher_name(int id);
 // The mapper's name, or nullptr for an unknown code.
 const char *mapper_name(int code);
 // 16-bit sum of every byte but the last two (where the sum is stored); 0 for size < 2.

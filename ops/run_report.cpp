@@ -57,6 +57,21 @@ int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRec
     return rom && checksum_condemns(report) ? int(kResultChecksumBad) : code;
 }
 
+QString save_order_line(SaveLayout layout, int32_t save_size)
+{
+    const int banks = save_bank_count(save_size);
+    if (banks <= 1)
+        return QString();
+    if (layout == SaveLayout::Emulator)
+        return QCoreApplication::translate("Gui", "Bank order: emulator order: the chip's banks 0 to %1 one after "
+                                                  "the other.")
+            .arg(banks - 1);
+    return QCoreApplication::translate("Gui", "Bank order: adapter order, as Write RAM expects it: the file "
+                                              "starts with the chip's bank %1, then its banks 0 to %2.")
+        .arg(chip_bank_of(save_size, 0))
+        .arg(chip_bank_of(save_size, banks - 1));
+}
+
 QStringList write_report_lines(int code, const TransferRecord &record, qint64 elapsed_ms, qint64 bytes)
 {
     QStringList lines;

@@ -18,6 +18,10 @@ struct DumpReport;
 int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
                        const QStringList &dat_dirs, QStringList *lines, DumpReport *report = nullptr);
 
+// After a save read of more than one bank: which bank order the file is in (save_layout.h).
+// Empty for a save of one bank or less, which has only one order.
+QString save_order_line(SaveLayout layout, int32_t save_size);
+
 // After a flash programming or a save write: verification and retries.
 QStringList write_report_lines(int code, const TransferRecord &record, qint64 elapsed_ms, qint64 bytes);
 

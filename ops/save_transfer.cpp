@@ -5,15 +5,15 @@
 #include "dump_digest.h"
 #include "guarded_link.h"
 #include "result_codes.h"
+#include "save_layout.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
 
-// Save memory is banked at 0xC0001. The bank count is subtracted from 63 (not 64),
-// so whole-bank saves end at bank 62 and anything smaller than a bank sits in 63.
-constexpr int kSaveTopBank = 63;
+// Save memory is banked at 0xC0001; a file's banks run from first_save_bank() on
+// (save_layout.h says where they land in the chip).
 
 // Saves smaller than a bank are read in pieces of at most this size.
 constexpr int kSavePiece = 512;
@@ -21,8 +21,6 @@ constexpr int kSavePiece = 512;
 // Save memory has no checksum, so the backup takes a part only once two reads in a row
 // agree; after this many reads beyond the first two it is given up.
 constexpr int kBackupExtraReads = 3;
-
-int first_save_bank(int32_t save_size) { return kSaveTopBank - save_size / kBankSize; }
 
 bool fits_in_one_bank(int32_t save_size) { return save_size > 0 && save_size < kBankSize; }
 
@@ -82,6 +80,31 @@ int read_save_to_file(GuardedLink &link, FILE *file, const CartProfile &profile,
             digest->add(data, std::size_t(length));
         return int(kResultSuccess);
     });
+}
+
+// Into memory in the adapter's order, then into the file (and the digest) in `layout`'s: a
+// save is at most 1 MiB, and the order can only be changed once every bank is in.
+int read_save_in_layout(GuardedLink &link, FILE *file, const CartProfile &profile, uint8_t *buffer64k,
+                        const TransferHooks &hooks, DumpDigest *digest, SaveLayout layout)
+{
+    const int32_t n = profile.save_size;
+    std::vector<uint8_t> adapter_order(static_cast<std::size_t>(n));
+    const int code = read_save_pieces(link, profile, buffer64k, hooks, [&](const uint8_t *data, int32_t offset, int length) {
+        std::memcpy(adapter_order.data() + offset, data, std::size_t(length));
+        return int(kResultSuccess);
+    });
+    if (code != kResultSuccess)
+        return code;
+    std::vector<uint8_t> out(static_cast<std::size_t>(n));
+    if (!convert_save_layout(adapter_order.data(), out.data(), n, SaveLayout::Adapter, layout))
+        return kResultBadFileSize;
+    if (digest) {
+        digest->start(DumpKind::Save, n);
+        digest->add(out.data(), out.size());
+    }
+    if (std::fwrite(out.data(), 1, out.size(), file) < out.size())
+        return kResultFileTransfer;
+    return kResultSuccess;
 }
 
 // One part of the backup from the selected bank into `dest`: a whole bank in one read, or
@@ -233,12 +256,14 @@ TransferHooks phase_hooks(const PhaseHooks &phase)
 }
 
 int read_save(AbstractPort *port, FILE *file, const CartProfile &profile, uint8_t *buffer64k,
-              const TransferHooks &hooks, TransferRecord *record)
+              const TransferHooks &hooks, TransferRecord *record, SaveLayout layout)
 {
     GuardedLink link(port);
-    int code = link.init() ? read_save_to_file(link, file, profile, buffer64k, hooks,
-                                               record ? record->digest : nullptr)
-                           : int(kResultDeviceTransfer);
+    DumpDigest *digest = record ? record->digest : nullptr;
+    const bool reorder = layout != SaveLayout::Adapter && save_bank_count(profile.save_size) > 1;
+    int code = !link.init() ? int(kResultDeviceTransfer)
+               : reorder    ? read_save_in_layout(link, file, profile, buffer64k, hooks, digest, layout)
+                            : read_save_to_file(link, file, profile, buffer64k, hooks, digest);
     if (code == kResultSuccess)
         hooks.report(profile.save_size, profile.save_size);
     if (record)

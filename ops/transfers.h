@@ -7,6 +7,7 @@
 // the file and emitting the result belong to the caller (the worker's run).
 
 #include "cart_profile.h"
+#include "save_layout.h"
 #include "transfer_hooks.h"
 
 #include <cstdint>
@@ -48,8 +49,11 @@ struct PhaseHooks {
 
 int dump_rom(AbstractPort *port, FILE *file, const CartProfile &profile, uint8_t *buffer64k,
              const TransferHooks &hooks, TransferRecord *record = nullptr);
+// The file gets the save in the bank order `layout` (save_layout.h); the adapter's own order
+// streams bank by bank, another is put together in memory and written once all is read.
 int read_save(AbstractPort *port, FILE *file, const CartProfile &profile, uint8_t *buffer64k,
-              const TransferHooks &hooks, TransferRecord *record = nullptr);
+              const TransferHooks &hooks, TransferRecord *record = nullptr,
+              SaveLayout layout = SaveLayout::Adapter);
 int write_save(AbstractPort *port, FILE *file, const CartProfile &profile, const TransferHooks &hooks,
                TransferRecord *record = nullptr);
 int erase_flash_chip(AbstractPort *port, const TransferHooks &hooks);

@@ -717,6 +717,34 @@ Quorin closes when it is done.</source>
         <source>Using the adapter %1.</source>
         <translation>使用的适配器：%1。</translation>
     </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 Mbit</source>
+        <translation>%1 Mbit</translation>
+    </message>
+    <message>
+        <source>%1 Kbit</source>
+        <translation>%1 Kbit</translation>
+    </message>
+    <message>
+        <source>Size: %1 bytes (%2 KiB, %3)</source>
+        <translation>大小：%1 字节（%2 KiB，%3）</translation>
+    </message>
+    <message>
+        <source>Bank order: emulator order: the chip&apos;s banks 0 to %1 one after the other.</source>
+        <translation>存储体顺序：模拟器顺序，芯片的存储体 0 到 %1 依次排列。</translation>
+    </message>
+    <message>
+        <source>Bank order: adapter order, as Write RAM expects it: the file starts with the chip&apos;s bank %1, then its banks 0 to %2.</source>
+        <translation>存储体顺序：适配器顺序（写入RAM所使用的顺序）：文件以芯片的存储体 %1 开头，随后是存储体 0 到 %2。</translation>
+    </message>
+    <message>
+        <source>(in adapter order)</source>
+        <translation>（适配器顺序）</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

@@ -717,6 +717,34 @@ Quorin closes when it is done.</source>
         <source>Using the adapter %1.</source>
         <translation>使用するアダプター: %1。</translation>
     </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 Mbit</source>
+        <translation>%1 Mbit</translation>
+    </message>
+    <message>
+        <source>%1 Kbit</source>
+        <translation>%1 Kbit</translation>
+    </message>
+    <message>
+        <source>Size: %1 bytes (%2 KiB, %3)</source>
+        <translation>サイズ: %1 バイト (%2 KiB, %3)</translation>
+    </message>
+    <message>
+        <source>Bank order: emulator order: the chip&apos;s banks 0 to %1 one after the other.</source>
+        <translation>バンク順: エミュレータ順。チップのバンク 0 から %1 までが順に並びます。</translation>
+    </message>
+    <message>
+        <source>Bank order: adapter order, as Write RAM expects it: the file starts with the chip&apos;s bank %1, then its banks 0 to %2.</source>
+        <translation>バンク順: アダプタ順（RAM書き込みが受け付ける順）。ファイルはチップのバンク %1 で始まり、続いてバンク 0 から %2 が並びます。</translation>
+    </message>
+    <message>
+        <source>(in adapter order)</source>
+        <translation>（アダプタ順）</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

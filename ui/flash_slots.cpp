@@ -63,6 +63,7 @@ void Gui::erase_flash()
 
     erase_seconds = model.erase_seconds;
     erase_in_progress = true;
+    slot_game = BackupGame(); // the footer goes with the erase
     setEnabledButtons(false);
     progress_text.start(ProgressText::Kind::Erase, progress_clock());
     worker->start(QThread::NormalPriority);
@@ -104,6 +105,7 @@ void Gui::write_flash()
     worker->use_alt_program = model.command == ProgramCommand::Alt;
     worker->verify = true;
     const QString image_check = image_checksum_line(worker->file);
+    slot_game = BackupGame(); // the footer is the image's from now on
 
     setEnabledButtons(false);
     worker->start(QThread::NormalPriority);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "progress_text.h"
+#include "save_backup.h"
 
 class AbstractPort;
 class AtomicOutput;
@@ -151,6 +152,10 @@ private:
     bool erase_in_progress = false;
     QDialog *erase_wait_window = nullptr;
     bool persist_session = false;
+    // The game in the slot as the last Cart Info read its footer, for the names of Write RAM's
+    // backups. Forgotten when Cart Info fails and when the flash is erased or written, since
+    // the footer then no longer is what was read.
+    BackupGame slot_game;
     ProgressText progress_text;
     // Milliseconds of a monotonic clock for the progress text; tests put their own.
     std::function<qint64()> progress_clock;

@@ -32,10 +32,14 @@ void Gui::show_info()
     const std::unique_ptr<AbstractPort> port(create_port());
     const CartInfo info = read_cart_info(info_port.get(), port.get());
     proposed_rom_name.clear(); // the cartridge may have changed
+    slot_game = BackupGame();
     if (info.result != 1) {
         print_error(info.result);
         return;
     }
+    // A header that did not arrive whole tells nothing about the game.
+    if (info.header_complete)
+        slot_game = backup_game_of(info.header);
     console->print_line(tr("--Device information--"));
     console->print_line(tr("Device firmware version:") + version_digits(info.device));
 

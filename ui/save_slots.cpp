@@ -3,7 +3,6 @@
 
 #include "abstract_port.h"
 #include "atomic_output.h"
-#include "atomic_output.h"
 #include "cart_profile.h"
 #include "console.h"
 #include "operation_checks.h"
@@ -67,7 +66,7 @@ void Gui::write_ram()
     // Nothing is overwritten without a backup of what the save memory holds now; the backup
     // lands in its folder only once it is whole.
     QString why;
-    const QString backup_path = new_save_backup_path(&why);
+    const QString backup_path = new_save_backup_path(slot_game, &why);
     std::unique_ptr<AtomicOutput> backup(why.isEmpty() ? new AtomicOutput(backup_path) : nullptr);
     if (backup && !backup->open())
         why = backup->error();

@@ -11,14 +11,16 @@
 #include <cstdio>
 
 const CommandRow kCommands[] = {
-    {"info", false, "", run_info, "adapter firmware, flash model, decoded header and sizes"},
-    {"dump", true, "size twice force", run_dump, "dump the ROM into FILE, or into DIR/ named after the game"},
-    {"save read", true, "size type force", run_save_read, "read the save memory into FILE"},
-    {"save write", true, "size type no-backup", run_save_write, "write FILE into the save memory"},
-    {"erase", false, "yes", run_erase, "erase the flash cartridge"},
-    {"program", true, "erase no-verify", run_program, "program FILE into the flash cartridge"},
-    {"check", true, "", run_check, "the dump report of FILE, without an adapter"},
-    {"list", false, "", run_list, "the adapters present, with their serial numbers"},
+    {"info", 0, "", run_info, "adapter firmware, flash model, decoded header and sizes"},
+    {"dump", 1, "size twice force", run_dump, "dump the ROM into FILE, or into DIR/ named after the game"},
+    {"save read", 1, "size type force layout", run_save_read, "read the save memory into FILE"},
+    {"save write", 1, "size type no-backup layout", run_save_write, "write FILE into the save memory"},
+    {"save convert", 2, "size to", run_save_convert, "IN into OUT in the other bank order, without an adapter"},
+    {"save backups", 0, "", run_save_backups, "the save backups, newest first, without an adapter"},
+    {"erase", 0, "yes", run_erase, "erase the flash cartridge"},
+    {"program", 1, "erase no-verify", run_program, "program FILE into the flash cartridge"},
+    {"check", 1, "", run_check, "the dump report of FILE, without an adapter"},
+    {"list", 0, "", run_list, "the adapters present, with their serial numbers"},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
 
@@ -39,10 +41,17 @@ const OptionRow kOptions[] = {
     {"report", nullptr, "FILE", "Write the run's report as text into FILE (never the run's own FILE)."},
     {"json", nullptr, nullptr, "Print one JSON object on stdout with the result, hashes and figures."},
     {"quiet", "q", nullptr, "No progress and no text; errors only."},
-    {"size", nullptr, "SIZE", "dump: auto|4M|8M|16M|32M|64M|128M (Mbit); save: 8K|32K|64K|128K|256K|512K|1M (bytes) or one of these as a byte count."},
+    {"size", nullptr, "SIZE",
+     "A number with Kbit, Mbit, KiB or MiB (any case), or a byte count: 4Mbit, 512KiB, 256Kbit, 32KiB, 32768. "
+     "dump: auto (the default) or 512 KiB (4 Mbit) to 16 MiB (128 Mbit); a bare M or K is Mbit or Kbit (4M = 4 Mbit). "
+     "save: 8 KiB (64 Kbit) to 1 MiB (8 Mbit); a bare K or M is KiB or MiB (32K = 32 KiB)."},
     {"type", nullptr, "TYPE", "save: sram or eeprom (default: from the cartridge footer)."},
+    {"layout", nullptr, "ORDER",
+     "save read, save write: the bank order of FILE, adapter (the default, as this program has always made them) "
+     "or emulator (the chip's own order, as emulators load it). Matters for saves of more than 64 KiB."},
+    {"to", nullptr, "ORDER", "save convert: the bank order OUT gets, emulator or adapter (IN is in the other one)."},
     {"twice", nullptr, nullptr, "dump: read the ROM a second time and compare."},
-    {"force", nullptr, nullptr, "Replace an existing output: FILE of dump and save read, and the --report file."},
+    {"force", nullptr, nullptr, "Replace an existing output: FILE of dump and save read, OUT of save convert, and the --report file."},
     {"no-backup", nullptr, nullptr, "save write: do not back up the save memory first."},
     {"yes", "y", nullptr, "erase: do not ask for confirmation."},
     {"erase", nullptr, nullptr, "program: erase the chip first."},
@@ -53,8 +62,10 @@ QString description()
 {
     QString text = QStringLiteral("WonderSwan cartridges through the USB cartridge adapter.\n\nCommands:\n");
     for (const CommandRow &row : kCommands) {
-        const QString words = QString::fromLatin1(row.words) + (row.takes_file ? QStringLiteral(" FILE") : QString());
-        text += QStringLiteral("  %1  %2\n").arg(words, -16).arg(QLatin1String(row.synopsis));
+        const QString files = row.files == 2 ? QStringLiteral(" IN OUT") : row.files == 1 ? QStringLiteral(" FILE")
+                                                                                        : QString();
+        const QString words = QString::fromLatin1(row.words) + files;
+        text += QStringLiteral("  %1  %2\n").arg(words, -20).arg(QLatin1String(row.synopsis));
     }
     text += QStringLiteral("\nExit codes:\n");
     for (int i = 0; i < kExitCodeCount; ++i)
@@ -151,9 +162,11 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
     if (!row)
         return usage(QStringLiteral("unknown command '%1'").arg(words.join(QLatin1Char(' '))));
     const QStringList rest = words.mid(used);
-    if (row->takes_file && rest.size() != 1)
+    if (row->files == 1 && rest.size() != 1)
         return usage(QStringLiteral("'%1' needs one FILE").arg(QLatin1String(row->words)));
-    if (!row->takes_file && !rest.isEmpty())
+    if (row->files == 2 && rest.size() != 2)
+        return usage(QStringLiteral("'%1' needs IN and OUT").arg(QLatin1String(row->words)));
+    if (row->files == 0 && !rest.isEmpty())
         return usage(QStringLiteral("'%1' takes no argument '%2'").arg(QLatin1String(row->words), rest.first()));
     for (const OptionRow &o : kOptions) {
         const QString name = QString::fromLatin1(o.name);
@@ -167,12 +180,15 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
 
     args->command = QString::fromLatin1(row->words);
     args->file = rest.value(0);
+    args->output = rest.value(1);
     args->dat_dirs = parser.values(QStringLiteral("dat"));
     args->report_path = parser.value(QStringLiteral("report"));
     args->json = parser.isSet(QStringLiteral("json"));
     args->quiet = parser.isSet(QStringLiteral("quiet"));
     args->size = parser.value(QStringLiteral("size"));
     args->type = parser.value(QStringLiteral("type"));
+    args->layout = parser.value(QStringLiteral("layout"));
+    args->to = parser.value(QStringLiteral("to"));
     args->twice = parser.isSet(QStringLiteral("twice"));
     args->force = parser.isSet(QStringLiteral("force"));
     args->no_backup = parser.isSet(QStringLiteral("no-backup"));

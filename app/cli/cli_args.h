@@ -11,12 +11,15 @@ class ProgressPrinter;
 struct CliArgs {
     QString command; // "save read", "dump", …
     QString file;
+    QString output;       // the second file of a command that takes IN and OUT
     QStringList dat_dirs; // --dat, in order
     QString report_path;
     bool json = false;
     bool quiet = false;
     QString size;         // empty: the default
     QString type;         // empty: from the footer
+    QString layout;       // --layout: empty for the default (adapter)
+    QString to;           // --to of save convert
     bool twice = false;
     bool force = false;
     bool no_backup = false;
@@ -32,11 +35,12 @@ struct CliContext {
     ProgressPrinter &progress;
 };
 
-// One subcommand: its words, whether it takes FILE, the options it accepts besides the
-// common ones (space-separated names), its handler and its synopsis for --help.
+// One subcommand: its words, the files it takes (0; 1: FILE; 2: IN OUT), the options it
+// accepts besides the common ones (space-separated names), its handler and its synopsis
+// for --help.
 struct CommandRow {
     const char *words;
-    bool takes_file;
+    int files;
     const char *options;
     int (*run)(CliContext &);
     const char *synopsis;

@@ -10,6 +10,8 @@ int run_dump(CliContext &c);    // cmd_rom.cpp
 int run_check(CliContext &c);   // cmd_rom.cpp
 int run_save_read(CliContext &c);  // cmd_save.cpp
 int run_save_write(CliContext &c); // cmd_save.cpp
+int run_save_convert(CliContext &c); // cmd_save_files.cpp
+int run_save_backups(CliContext &c); // cmd_save_files.cpp
 int run_erase(CliContext &c);   // cmd_flash.cpp
 int run_program(CliContext &c); // cmd_flash.cpp
 

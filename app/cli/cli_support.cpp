@@ -19,6 +19,15 @@ struct ExtraName {
     DumpExtra extra;
     const char *name;
 };
+struct LayoutName {
+    SaveLayout layout;
+    const char *name;
+};
+const LayoutName kLayoutNames[] = {
+    {SaveLayout::Adapter, "adapter"},
+    {SaveLayout::Emulator, "emulator"},
+};
+
 const ExtraName kExtraNames[] = {
     {DumpExtra::Mirror, "mirror"},
     {DumpExtra::Padding, "padding"},
@@ -113,6 +122,8 @@ QString report_problem(const CliArgs &args)
         return QString();
     // The run's own file, under the name given or the one a suffix makes of it.
     QStringList run_files{args.file};
+    if (!args.output.isEmpty())
+        run_files << args.output;
     if (args.command == QLatin1String("dump"))
         run_files << with_dump_suffix(args.file);
     else if (args.command == QLatin1String("save read"))
@@ -122,6 +133,30 @@ QString report_problem(const CliArgs &args)
             return QStringLiteral("--report %1 names the run's own file %2").arg(args.report_path, f);
     }
     return output_problem(args, args.report_path);
+}
+
+bool save_layout_named(const QString &name, SaveLayout *layout)
+{
+    if (name.isEmpty()) {
+        *layout = SaveLayout::Adapter;
+        return true;
+    }
+    for (const LayoutName &l : kLayoutNames) {
+        if (name.compare(QLatin1String(l.name), Qt::CaseInsensitive) == 0) {
+            *layout = l.layout;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString save_layout_name(SaveLayout layout)
+{
+    for (const LayoutName &l : kLayoutNames) {
+        if (l.layout == layout)
+            return QLatin1String(l.name);
+    }
+    return QString();
 }
 
 QStringList known_dump_dirs(const CliArgs &args) { return QStringList{KnownDumps::default_dir()} + args.dat_dirs; }

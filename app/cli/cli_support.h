@@ -8,6 +8,7 @@
 #include "dump_digest.h"
 #include "dump_report.h"
 #include "operation_checks.h"
+#include "save_layout.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,11 @@ QString output_problem(const CliArgs &args, const QString &path);
 // Why the --report file may not be written ("" when it may): as any output, and never the
 // run's own input or output.
 QString report_problem(const CliArgs &args);
+// The bank order named on the command line ("adapter" or "emulator", any case); false for
+// another name. An empty name is the adapter's order.
+bool save_layout_named(const QString &name, SaveLayout *layout);
+// Its name as the command line and the JSON give it.
+QString save_layout_name(SaveLayout layout);
 // KnownDumps::default_dir() and every --dat folder.
 QStringList known_dump_dirs(const CliArgs &args);
 

@@ -5,6 +5,7 @@
 #include "cli_commands.h"
 #include "exit_codes.h"
 #include "rom_footer.h"
+#include "sizes.h"
 #include "usb_port.h"
 
 #include <QJsonArray>
@@ -26,6 +27,16 @@ QString save_type_line(int type)
     if (type == kSaveSram)
         return gui_text("RAM TYPE : SRAM.");
     return gui_text("RAM TYPE : NONE.");
+}
+
+// A size of the footer as the window prints it (bytes), then in both units when there is one.
+QString footer_size(int32_t bytes)
+{
+    if (bytes <= 0)
+        return QString::number(bytes);
+    const QString bits = bit_size_text(bytes);
+    return QStringLiteral("%1 (%2)").arg(bytes).arg(bits.isEmpty() ? byte_size_text(bytes)
+                                                                   : byte_size_text(bytes) + QStringLiteral(", ") + bits);
 }
 
 QString fixed(const char *text, std::size_t size) { return QString::fromLatin1(text, int(qstrnlen(text, uint(size)))); }
@@ -52,9 +63,9 @@ int run_info(CliContext &c)
                            "empty slot). The values below mean nothing."));
     c.out.say(gui_text("Developer : ") + QString::fromLatin1(cart.developer));
     c.out.say(gui_text("MinimumSystem : ") + QString::fromLatin1(cart.system));
-    c.out.say(gui_text("ROM SIZE : ") + QString::number(cart.rom_size));
+    c.out.say(gui_text("ROM SIZE : ") + footer_size(cart.rom_size));
     c.out.say(save_type_line(cart.save_type));
-    c.out.say(gui_text("RAM SIZE : ") + QString::number(cart.save_size));
+    c.out.say(gui_text("RAM SIZE : ") + footer_size(cart.save_size));
     if (const char *mapper = mapper_name(footer.mapper))
         c.out.say(QStringLiteral("Mapper : %1").arg(QLatin1String(mapper)));
     c.out.say(QStringLiteral("Game : 0x%1, version %2, %3").arg(footer.game_id, 2, 16, QLatin1Char('0')).arg(footer.version)

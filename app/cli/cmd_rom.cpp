@@ -7,6 +7,7 @@
 #include "result_codes.h"
 #include "rom_read.h"
 #include "run_report.h"
+#include "sizes.h"
 
 #include "atomic_output.h"
 #include "dump_name.h"
@@ -26,26 +27,15 @@
 
 namespace {
 
-// Dump sizes by name, in Mbit as the cartridges are sold.
-struct SizeName {
-    const char *name;
-    int32_t bytes;
-};
-const SizeName kRomSizes[] = {
-    {"4M", 0x80000}, {"8M", 0x100000}, {"16M", 0x200000}, {"32M", 0x400000}, {"64M", 0x800000}, {"128M", 0x1000000},
-};
 constexpr int32_t kBankSpace = 0x1000000; // the largest size: what a mirror search reads
 
-// 0 for auto, -1 for a name not in the table.
+// 0 for auto, -1 for a size no ROM has. A bare M is Mbit, as cartridges are sold.
 int32_t rom_size_named(const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String("auto"))
+    if (name.isEmpty() || name.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
         return 0;
-    for (const SizeName &s : kRomSizes) {
-        if (name.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0)
-            return s.bytes;
-    }
-    return -1;
+    const int64_t bytes = parse_size(name, BareUnit::Bits);
+    return is_rom_size(bytes) ? int32_t(bytes) : -1;
 }
 
 QString reason(int file_errno) { return file_errno ? QString::fromLocal8Bit(std::strerror(file_errno)) : QString(); }
@@ -182,7 +172,8 @@ int run_dump(CliContext &c)
     int32_t size = rom_size_named(c.args.size);
     if (size < 0)
         return c.out.fail(kExitUsage, QStringLiteral("unknown dump size '%1'").arg(c.args.size),
-                          QStringLiteral("use auto, 4M, 8M, 16M, 32M, 64M or 128M"));
+                          QStringLiteral("a ROM is %1; write it as e.g. 4Mbit, 512KiB, 4M (Mbit), or auto")
+                              .arg(size_choices(kDumpSizes, kDumpSizeCount)));
     DumpTarget target;
     int exit = kExitOk;
     if (!dump_target(c, &target, &exit))
@@ -257,7 +248,7 @@ int run_dump(CliContext &c)
             return c.out.fail(kExitFile, QStringLiteral("cannot read the dump back to find the ROM size"),
                               target.untouched);
         size = int32_t(unit);
-        c.out.say(QStringLiteral("ROM size found by mirroring: %1 bytes.").arg(unit));
+        c.out.say(QStringLiteral("ROM size found by mirroring: %1 bytes, %2.").arg(unit).arg(size_text(unit)));
     }
     c.out.set(QStringLiteral("rom_size"), int(size));
     if (c.args.twice) {

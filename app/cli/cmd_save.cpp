@@ -12,28 +12,24 @@
 #include "run_outcome.h"
 #include "run_report.h"
 #include "save_backup.h"
+#include "save_layout.h"
+#include "sizes.h"
 #include "transfers.h"
 #include "usb_port.h"
 #include "worker_support.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QJsonValue>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
-
-struct SizeName {
-    const char *name;
-    int32_t bytes;
-};
-const SizeName kSaveSizes[] = {
-    {"8K", 0x2000}, {"32K", 0x8000}, {"64K", 0x10000}, {"128K", 0x20000}, {"256K", 0x40000}, {"512K", 0x80000},
-    {"1M", 0x100000},
-};
 
 struct TypeName {
     const char *name;
@@ -41,16 +37,11 @@ struct TypeName {
 };
 const TypeName kSaveTypes[] = {{"sram", kSaveSram}, {"eeprom", kSaveEeprom}};
 
-// -1 for a size that no save memory has: neither a name of the table nor its byte count.
+// -1 for a size that no save memory has.
 int32_t save_size_named(const QString &name)
 {
-    bool ok = false;
-    const qlonglong bytes = name.toLongLong(&ok);
-    for (const SizeName &s : kSaveSizes) {
-        if (name.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0 || (ok && bytes == s.bytes))
-            return s.bytes;
-    }
-    return -1;
+    const int64_t bytes = parse_size(name, BareUnit::Bytes);
+    return is_save_size(bytes) ? int32_t(bytes) : -1;
 }
 
 int32_t save_type_named(const QString &name)
@@ -62,24 +53,46 @@ int32_t save_type_named(const QString &name)
     return -1;
 }
 
-// The profile from --size/--type, the rest from the cartridge's footer.
-bool save_profile(CliContext &c, CartProfile *profile, int *exit)
+// The game of the cartridge's footer, for the backup's name; unknown when the header did not
+// arrive whole or reads erased.
+BackupGame game_of(const CartInfo &info) { return info.header_complete ? backup_game_of(info.header) : BackupGame(); }
+
+// The bank order of --layout; false with *exit set for a name that is none.
+bool layout_option(CliContext &c, SaveLayout *layout, int *exit)
 {
+    if (save_layout_named(c.args.layout, layout))
+        return true;
+    *exit = c.out.fail(kExitUsage, QStringLiteral("unknown bank order '%1'").arg(c.args.layout),
+                       QStringLiteral("use --layout adapter (files made by this program) or --layout emulator"));
+    return false;
+}
+
+// The profile from --size/--type, the rest from the cartridge's footer. `footer_read` tells
+// whether the footer was read (and *game is then its game).
+bool save_profile(CliContext &c, CartProfile *profile, int *exit, BackupGame *game = nullptr,
+                  bool *footer_read = nullptr)
+{
+    if (footer_read)
+        *footer_read = false;
+    if (!c.args.size.isEmpty() && save_size_named(c.args.size) < 0) {
+        *exit = c.out.fail(kExitUsage, QStringLiteral("unknown save size '%1'").arg(c.args.size),
+                           QStringLiteral("a save is %1; write it as e.g. 32KiB, 256Kbit, 32K (KiB) or 32768")
+                               .arg(size_choices(kSaveSizes, kSaveSizeCount)));
+        return false;
+    }
     if (c.args.size.isEmpty() || c.args.type.isEmpty()) {
         CartInfo info;
         if (!query_cartridge(c, &info, exit))
             return false;
         profile->save_size = info.decoded.save_size;
         profile->save_type = info.decoded.save_type;
+        if (game)
+            *game = game_of(info);
+        if (footer_read)
+            *footer_read = true;
     }
-    if (!c.args.size.isEmpty()) {
+    if (!c.args.size.isEmpty())
         profile->save_size = save_size_named(c.args.size);
-        if (profile->save_size < 0) {
-            *exit = c.out.fail(kExitUsage, QStringLiteral("unknown save size '%1'").arg(c.args.size),
-                               QStringLiteral("use 8K, 32K, 64K, 128K, 256K, 512K or 1M (or its byte count)"));
-            return false;
-        }
-    }
     if (!c.args.type.isEmpty()) {
         profile->save_type = save_type_named(c.args.type);
         if (profile->save_type < 0) {
@@ -118,6 +131,9 @@ int transfer_failure(CliContext &c, int code, int file_errno, const QString &det
 int run_save_read(CliContext &c)
 {
     int exit = kExitOk;
+    SaveLayout layout = SaveLayout::Adapter;
+    if (!layout_option(c, &layout, &exit))
+        return exit;
     CartProfile profile;
     if (!save_profile(c, &profile, &exit))
         return exit;
@@ -132,7 +148,9 @@ int run_save_read(CliContext &c)
     if (!open_port(c, port, &exit))
         return exit;
     c.out.set(QStringLiteral("file"), path);
+    c.out.set(QStringLiteral("layout"), save_layout_name(layout));
     c.out.say(gui_text("Reading data from RAM to file:") + QLatin1Char(' ') + path);
+    c.out.say(gui_text("Save size: ") + size_text(profile.save_size));
     static uint8_t buffer[kBankSize];
     DumpDigest digest;
     TransferRecord record;
@@ -140,7 +158,8 @@ int run_save_read(CliContext &c)
     c.progress.start(QStringLiteral("save read"), ProgressText::Kind::Transfer);
     QElapsedTimer clock;
     clock.start();
-    int code = read_save(&port, output.stream(), profile, buffer, c.progress.hooks(interrupt_flag()), &record);
+    // In the emulator's order the banks are put in place in memory before the file is written.
+    int code = read_save(&port, output.stream(), profile, buffer, c.progress.hooks(interrupt_flag()), &record, layout);
     int file_errno = file_error_reason(code, output.stream());
     const qint64 elapsed = clock.elapsed();
     c.progress.finish();
@@ -152,6 +171,9 @@ int run_save_read(CliContext &c)
     output.discard();
     QStringList lines;
     code = finish_read_report(code, false, digest, record, elapsed, known_dump_dirs(c.args), &lines);
+    const QString order = save_order_line(layout, profile.save_size);
+    if (code == kResultSuccess && !order.isEmpty())
+        lines << order;
     c.out.say(lines);
     if (code != kResultSuccess)
         return transfer_failure(c, code, file_errno, output_untouched_line(path));
@@ -161,28 +183,97 @@ int run_save_read(CliContext &c)
     return kExitOk;
 }
 
+namespace {
+
+// The file a save write sends when FILE is in the emulator's order: the same bytes in the
+// adapter's order, in a temporary file, made before anything goes to the cartridge.
+struct StagedSave {
+    QTemporaryFile file;
+    FILE *stream = nullptr;
+    ~StagedSave()
+    {
+        if (stream)
+            std::fclose(stream);
+    }
+};
+
+// Reads all of `input` (`size` bytes in the emulator's order) into `staged` in the adapter's
+// order; false with *why.
+bool stage_in_adapter_order(FILE *input, int32_t size, StagedSave *staged, QString *why)
+{
+    std::vector<uint8_t> in(static_cast<std::size_t>(size)), out(static_cast<std::size_t>(size));
+    if (std::fread(in.data(), 1, in.size(), input) < in.size()) {
+        *why = std::ferror(input) ? QString::fromLocal8Bit(std::strerror(errno))
+                                  : QStringLiteral("the file ended early");
+        return false;
+    }
+    convert_save_layout(in.data(), out.data(), size, SaveLayout::Emulator, SaveLayout::Adapter);
+    if (!staged->file.open()
+        || staged->file.write(reinterpret_cast<const char *>(out.data()), qint64(out.size())) != qint64(out.size())
+        || !staged->file.flush()) {
+        *why = staged->file.errorString();
+        return false;
+    }
+    staged->file.close();
+    staged->stream = std::fopen(QFile::encodeName(staged->file.fileName()).constData(), "rb");
+    if (!staged->stream) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int run_save_write(CliContext &c)
 {
     int exit = kExitOk;
+    SaveLayout layout = SaveLayout::Adapter;
+    if (!layout_option(c, &layout, &exit))
+        return exit;
     // What can be told without the adapter is told first (a missing file, a device).
     InputFile early = open_input(c.args.file, 0x1000000);
     early.close();
     if (early.code == kResultFileOpen)
         return c.out.fail(kExitFile, early.problem, QStringLiteral("nothing was changed on the cartridge"));
     CartProfile profile;
-    if (!save_profile(c, &profile, &exit))
+    BackupGame game;
+    bool footer_read = false;
+    if (!save_profile(c, &profile, &exit, &game, &footer_read))
         return exit;
     // The file is checked whole before the backup or any write.
     InputFile input = open_save_file(c.args.file, profile);
     if (!input.ok())
         return c.out.fail(input.code == kResultBadFileSize ? kExitUsage : kExitFile, input.problem,
                           QStringLiteral("nothing was changed on the cartridge"));
-    FILE *file = input.file;
+    const bool reorder = layout != SaveLayout::Adapter && save_bank_count(profile.save_size) > 1;
+    StagedSave staged;
+    if (reorder) {
+        QString why;
+        const bool ok = stage_in_adapter_order(input.file, profile.save_size, &staged, &why);
+        input.close();
+        if (!ok)
+            return c.out.fail(kExitFile,
+                              QStringLiteral("cannot put %1 into the adapter's bank order (%2)").arg(c.args.file, why),
+                              QStringLiteral("nothing was changed on the cartridge; check the free space of the "
+                                             "temporary folder"));
+    }
+    FILE *file = reorder ? staged.stream : input.file;
     std::unique_ptr<AtomicOutput> backup;
     QString backup_path;
     if (!c.args.no_backup) {
+        // With --size and --type the footer was not needed for the profile; it is read all the
+        // same, so that the backup carries the game's name.
+        if (!footer_read) {
+            CartInfo info;
+            if (!query_cartridge(c, &info, &exit)) {
+                input.close();
+                return exit;
+            }
+            game = game_of(info);
+        }
         QString why;
-        backup_path = new_save_backup_path(&why);
+        backup_path = new_save_backup_path(game, &why);
         if (why.isEmpty()) {
             backup.reset(new AtomicOutput(backup_path));
             if (!backup->open())
@@ -193,7 +284,11 @@ int run_save_write(CliContext &c)
             return c.out.fail(kExitFile, why, QStringLiteral("pass --no-backup to write without a backup"));
         }
         c.out.set(QStringLiteral("backup"), backup_path);
-        c.out.say(gui_text("Backing up the save memory first to:") + QLatin1Char(' ') + backup_path);
+        QString line = gui_text("Backing up the save memory first to:") + QLatin1Char(' ') + backup_path;
+        // Whatever FILE's order, the backup is the save memory as the adapter reads it.
+        if (save_bank_count(profile.save_size) > 1)
+            line += QLatin1Char(' ') + QCoreApplication::translate("Gui", "(in adapter order)");
+        c.out.say(line);
     }
     USBPortWin port;
     if (!open_port(c, port, &exit)) {
@@ -201,7 +296,9 @@ int run_save_write(CliContext &c)
         return exit;
     }
     c.out.set(QStringLiteral("file"), c.args.file);
+    c.out.set(QStringLiteral("layout"), save_layout_name(layout));
     c.out.say(gui_text("Writing data to RAM from file:") + QLatin1Char(' ') + c.args.file);
+    c.out.say(gui_text("Save size: ") + size_text(profile.save_size));
     static uint8_t buffer[kBankSize];
     TransferRecord record;
     c.progress.start(QStringLiteral("save write"), ProgressText::Kind::Transfer);
@@ -217,6 +314,9 @@ int run_save_write(CliContext &c)
     c.progress.finish();
     port.close();
     input.close();
+    // The read-back compares with the file sent; the difference is told where it is in FILE.
+    if (record.mismatch.found)
+        record.mismatch.offset = save_offset_in(layout, profile.save_size, record.mismatch.offset);
     // A backup that is not whole must not lie in the folder looking like a good one.
     bool backup_kept = false;
     if (backup) {

@@ -2,10 +2,15 @@
 #define QUORIN_TESTS_CLI_FIXTURE_H
 
 // quorin-demo-cli run as a process in a folder of its own: the environment, the run and
-// its output, and the ROM images and files the tests hand it.
+// its output, the ROM images and files the tests hand it, and snapshots of a folder.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +76,44 @@ inline QByteArray read_file(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every entry under `root`: regular files by their SHA-1, anything else by its kind.
+inline QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString name = QDir(root).relativeFilePath(path);
+        if (info.isSymLink())
+            out.insert(name, "link");
+        else if (info.isDir())
+            out.insert(name, "dir");
+        else if (!info.isFile())
+            out.insert(name, "other"); // a FIFO: reading it would block
+        else
+            out.insert(name, QCryptographicHash::hash(read_file(path), QCryptographicHash::Sha1).toHex());
+    }
+    return out;
+}
+
+inline QString differences(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
+{
+    QStringList d;
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        if (!after.contains(it.key()))
+            d << QStringLiteral("removed ") + it.key();
+        else if (after.value(it.key()) != it.value())
+            d << QStringLiteral("changed ") + it.key();
+    }
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        if (!before.contains(it.key()))
+            d << QStringLiteral("added ") + it.key();
+    }
+    return d.join(QLatin1String(", "));
 }
 
 

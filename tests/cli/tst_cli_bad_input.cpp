@@ -13,48 +13,6 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-// Every entry under `root`: regular files by their SHA-1, anything else by its kind.
-QMap<QString, QByteArray> snapshot(const QString &root)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString name = QDir(root).relativeFilePath(path);
-        if (info.isSymLink())
-            out.insert(name, "link");
-        else if (info.isDir())
-            out.insert(name, "dir");
-        else if (!info.isFile())
-            out.insert(name, "other"); // a FIFO: reading it would block
-        else
-            out.insert(name, QCryptographicHash::hash(read_file(path), QCryptographicHash::Sha1).toHex());
-    }
-    return out;
-}
-
-QString differences(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
-{
-    QStringList d;
-    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
-        if (!after.contains(it.key()))
-            d << QStringLiteral("removed ") + it.key();
-        else if (after.value(it.key()) != it.value())
-            d << QStringLiteral("changed ") + it.key();
-    }
-    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
-        if (!before.contains(it.key()))
-            d << QStringLiteral("added ") + it.key();
-    }
-    return d.join(QLatin1String(", "));
-}
-
-} // namespace
-
 class TestCliBadInput : public QObject, public CliHarness
 {
     Q_OBJECT

@@ -85,7 +85,7 @@ void TestE2eRom::dump()
     QCOMPARE(s.log.results, QList<int>{1});
     QVERIFY(read_file(chosen) == rom);
     QVERIFY2(has_lines(report, digest_lines(rom)), qPrintable(report.join('\n')));
-    QCOMPARE(report.first(), QStringLiteral("Size: %1 bytes (%2 KiB)").arg(size).arg(size / 1024));
+    QCOMPARE(report.first(), QStringLiteral("Size: %1 bytes (%2 KiB, %3 Mbit)").arg(size).arg(size / 1024).arg(size / 131072));
     const QString sum = QString::number(rom_checksum(rom), 16).toUpper().rightJustified(4, QLatin1Char('0'));
     QVERIFY(report.contains(QStringLiteral("Checksum: stored 0x%1, computed 0x%1, OK").arg(sum)));
     QCOMPARE(reported_retries(report), 0);

@@ -63,7 +63,7 @@ private slots:
         const QStringList lines = dump_report_lines(r);
         const QString checksum = QStringLiteral("%1").arg(f.checksum_computed, 4, 16, QLatin1Char('0')).toUpper();
         const QStringList expected = {
-            QStringLiteral("Size: 524288 bytes (512 KiB)"),
+            QStringLiteral("Size: 524288 bytes (512 KiB, 4 Mbit)"),
             QStringLiteral("CRC32: ") + crc_hex(f.crc32),
             QStringLiteral("MD5: ") + QString::fromLatin1(f.md5),
             QStringLiteral("SHA-1: ") + QString::fromLatin1(f.sha1),
@@ -72,8 +72,8 @@ private slots:
             QStringLiteral("WonderSwan Color: yes"),
             QStringLiteral("Game id: 0x23"),
             QStringLiteral("Version: 1"),
-            QStringLiteral("ROM code: 0x02, 512 KiB"),
-            QStringLiteral("Save code: 0x02, SRAM 32 KiB"),
+            QStringLiteral("ROM code: 0x02, 512 KiB (4 Mbit)"),
+            QStringLiteral("Save code: 0x02, SRAM 32 KiB (256 Kbit)"),
             QStringLiteral("Orientation: vertical"),
             QStringLiteral("Mapper: 2003"),
             QStringLiteral("Checksum: stored 0x%1, computed 0x%1, OK").arg(checksum),
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(hit.matched);
         const QStringList h = dump_report_lines(hit);
         QCOMPARE(h.last(), QStringLiteral("Verified: Good Game (Japan) (list wonderswan.dat)"));
-        QVERIFY(h.contains(QStringLiteral("Size: 1048576 bytes (1024 KiB)")));
+        QVERIFY(h.contains(QStringLiteral("Size: 1048576 bytes (1024 KiB, 8 Mbit)")));
 
         // A verified dump with a wrong checksum is not condemned: the list vouches for it.
         DumpReport vouched = hit;
@@ -195,10 +195,10 @@ private slots:
             << QStringList{QStringLiteral("The dump repeats"), QStringLiteral("Publisher")};
         QTest::newRow("empty save") << QByteArray(8192, '\0') << DumpKind::Save
                                     << QStringList{QStringLiteral("Every byte is 0x00."),
-                                                   QStringLiteral("Size: 8192 bytes (8 KiB)")}
+                                                   QStringLiteral("Size: 8192 bytes (8 KiB, 64 Kbit)")}
                                     << QStringList{QStringLiteral("The dump repeats")};
         QTest::newRow("EEPROM size") << noise(128, 26) << DumpKind::Save
-                                     << QStringList{QStringLiteral("Size: 128 bytes (0.13 KiB)")} << QStringList();
+                                     << QStringList{QStringLiteral("Size: 128 bytes (0.13 KiB, 1 Kbit)")} << QStringList();
     }
     void content_lines()
     {

@@ -5,6 +5,7 @@
 #include "result_codes.h"
 #include "guarded_link.h"
 #include "transfers.h"
+#include "dump_digest.h"
 
 #include <QtTest>
 
@@ -105,6 +106,43 @@ private slots:
         QCOMPARE(read_save(&s.port, f, sram_profile(n), buffer, read2.hooks()), int(kResultSuccess));
         std::fclose(f);
         QVERIFY(read_file(third) == incoming);
+    }
+
+    void read_in_emulator_order_data()
+    {
+        QTest::addColumn<int>("save_size");
+        for (int n : {32768, 65536, 131072, 262144, 524288})
+            QTest::newRow(QByteArray::number(n).constData()) << n;
+    }
+    // In the emulator's order the file is the chip's memory as it lies, bank 0 first, and the
+    // report's hashes are those of that file; the progress is the same as in the adapter's.
+    void read_in_emulator_order()
+    {
+        QFETCH(int, save_size);
+        const int n = save_size;
+        SimSession s;
+        sim::adapter().insert_mask_rom(random_bytes(kRom, 1), uint32_t(n));
+        const Bytes chip = random_bytes(std::size_t(n), 4);
+        sim::adapter().load_sram(chip);
+        QVERIFY(s.open());
+        QTemporaryDir dir;
+        static uint8_t buffer[kBankSize];
+        const QString path = dir.filePath("emulator.sav");
+        FILE *f = open_file(path, "wb");
+        Progress p;
+        DumpDigest digest;
+        TransferRecord record;
+        record.digest = &digest;
+        QCOMPARE(read_save(&s.port, f, sram_profile(n), buffer, p.hooks(), &record, SaveLayout::Emulator),
+                 int(kResultSuccess));
+        std::fclose(f);
+        QVERIFY(read_file(path) == chip);
+        QCOMPARE(p.steps, expected_read_steps(n));
+        QString error;
+        const DumpFacts on_disk = digest_file(path, DumpKind::Save, &error);
+        const DumpFacts reported = digest.finish();
+        QCOMPARE(reported.size, qint64(n));
+        QCOMPARE(reported.sha256, on_disk.sha256);
     }
 
     void cancel_mid_write_keeps_earlier_blocks_data()

@@ -363,7 +363,9 @@ inline QString backup_path_in(const QString &text)
     if (at < 0)
         return QString();
     const QString path = text.mid(at + intro.size()).section(QLatin1Char('\n'), 0, 0);
-    static const QRegularExpression name(QStringLiteral("^save-\\d{8}-\\d{6}(-\\d+)?\\.sav$"));
+    // Named after the game of the footer (publisher and game id), or "unknown".
+    static const QRegularExpression name(
+        QStringLiteral("^save-([0-9A-F]{2}-[0-9A-F]{2}|unknown)-\\d{8}-\\d{6}(-\\d+)?\\.sav$"));
     if (QFileInfo(path).absolutePath() != QDir(backup_dir()).absolutePath() || !name.match(QFileInfo(path).fileName()).hasMatch())
         return QString();
     return path;
