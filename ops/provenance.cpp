@@ -72,12 +72,12 @@ QString adapter_line(const AdapterIdentity &adapter)
     for (const AdapterLine &l : kAdapterLines) {
         if (l.serial_known != serial || l.firmware_known != firmware)
             continue;
-        QString line = gui(l.text);
-        if (serial)
-            line = line.arg(adapter.serial);
-        if (firmware)
-            line = line.arg(adapter.firmware);
-        return line;
+        // In one call: a serial that holds "%2" must not take the firmware's place.
+        if (serial && firmware)
+            return gui(l.text).arg(adapter.serial, adapter.firmware);
+        if (serial || firmware)
+            return gui(l.text).arg(serial ? adapter.serial : adapter.firmware);
+        return gui(l.text);
     }
     return QString();
 }

@@ -29,6 +29,9 @@ void Gui::show_info()
     const std::unique_ptr<AbstractPort> info_port(create_port());
     const std::unique_ptr<AbstractPort> port(create_port());
     const CartInfo info = read_cart_info(info_port.get(), port.get());
+    if (info.result == 1)
+        known_adapter = info.adapter;
+    begin_run(info.adapter);
     if (info.result != 1) {
         print_error(info.result);
         return;
@@ -66,7 +69,10 @@ void Gui::startup_info()
 {
     DeviceInfo info;
     const std::unique_ptr<AbstractPort> port(create_port());
-    if (cmd_device_info(port.get(), &info) == 1) {
+    AdapterIdentity adapter;
+    if (read_adapter_identity(port.get(), &adapter, &info) == 1) {
+        // Runs on this adapter later name its firmware without asking again.
+        known_adapter = adapter;
         console->print_line(tr("Device connected"));
         console->print_line(tr("Device firmware version:") + version_digits(info));
     } else {

@@ -35,12 +35,6 @@ const SizeName kSaveSizes[] = {
     {"1M", 0x100000},
 };
 
-struct TypeName {
-    const char *name;
-    int32_t type;
-};
-const TypeName kSaveTypes[] = {{"sram", kSaveSram}, {"eeprom", kSaveEeprom}};
-
 // -1 for a size that no save memory has: neither a name of the table nor its byte count.
 int32_t save_size_named(const QString &name)
 {
@@ -49,15 +43,6 @@ int32_t save_size_named(const QString &name)
     for (const SizeName &s : kSaveSizes) {
         if (name.compare(QLatin1String(s.name), Qt::CaseInsensitive) == 0 || (ok && bytes == s.bytes))
             return s.bytes;
-    }
-    return -1;
-}
-
-int32_t save_type_named(const QString &name)
-{
-    for (const TypeName &t : kSaveTypes) {
-        if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
-            return t.type;
     }
     return -1;
 }
