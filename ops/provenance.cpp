@@ -45,13 +45,43 @@ QString iso_time_with_offset(const QDateTime &time)
            + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// $'…' with escapes, for an argument that holds control characters: a line break in a
+// file name must not start a line of its own in a report or a log.
+QString escaped_argument(const QString &a)
+{
+    QString out = QStringLiteral("$'");
+    for (const QChar c : a) {
+        const ushort u = c.unicode();
+        if (c == QLatin1Char('\\') || c == QLatin1Char('\''))
+            out += QLatin1Char('\\') + c;
+        else if (u == '\n')
+            out += QLatin1String("\\n");
+        else if (u == '\t')
+            out += QLatin1String("\\t");
+        else if (u == '\r')
+            out += QLatin1String("\\r");
+        else if (u < 0x20 || u == 0x7F)
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('\'');
+}
+
+} // namespace
+
 QString quoted_command_line(const QStringList &arguments)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./=:,+@%-]+$"));
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
     QStringList out;
     for (const QString &a : arguments) {
         if (plain.match(a).hasMatch())
             out << a;
+        else if (control.match(a).hasMatch())
+            out << escaped_argument(a);
         else
             out << QLatin1Char('\'') + QString(a).replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
     }

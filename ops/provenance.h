@@ -38,7 +38,8 @@ Provenance provenance_now(const QString &program, const QStringList &arguments =
 QString iso_time_with_offset(const QDateTime &time);
 
 // The arguments as a shell would take them back: each one that holds anything but letters,
-// digits and -_./=:,+@% is put in single quotes (and an empty one is '').
+// digits and -_./=:,+@% is put in single quotes (an empty one is ''), and one that holds a
+// control character in $'…' with escapes (\n, \t, \xHH), so that it stays on its line.
 QString quoted_command_line(const QStringList &arguments);
 
 // "01.23" from the device information.

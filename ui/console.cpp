@@ -119,7 +119,7 @@ QMenu *Console::build_menu()
         a->setCheckable(true);
         a->setChecked(code == current);
         group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, code] { choose_language(code); });
+        connect(a, &QAction::triggered, this, [this, code] { pick_language(code); });
     };
     for (int i = 0; i < kLanguageCount; ++i)
         add(QLatin1String(kLanguages[i].code), QString::fromUtf8(kLanguages[i].native_name));
@@ -128,7 +128,7 @@ QMenu *Console::build_menu()
     return menu;
 }
 
-void Console::choose_language(const QString &code)
+void Console::pick_language(const QString &code)
 {
     remember_language(code);
     const LanguageRow *row = language_row(code);

@@ -38,7 +38,7 @@ public:
     // The caller owns it.
     QMenu *build_menu();
     // Remembers `code` (a language code or "system") and says when it takes effect.
-    void choose_language(const QString &code);
+    void pick_language(const QString &code);
     // Writes the log as plain text (UTF-8) to `path`; false with `why` set on failure.
     bool save_log(const QString &path, QString *why) const;
     // Asks for a file (starting in `folder`) and saves the log there; an error is added to the log.

@@ -53,7 +53,10 @@ private slots:
                                           << "q check 'a;rm -rf ~' '$HOME' '*.ws'";
         QTest::newRow("paths and options") << QStringList{"/usr/bin/quorin-cli", "--report=r.txt", "a/b_c.ws"}
                                            << "/usr/bin/quorin-cli --report=r.txt a/b_c.ws";
-        QTest::newRow("line break") << QStringList{"q", "check", "a\nb"} << "q check 'a\nb'";
+        // Control characters stay on the line, escaped the way bash reads them back.
+        QTest::newRow("line break") << QStringList{"q", "check", "a\nb.ws"} << "q check $'a\\nb.ws'";
+        QTest::newRow("tab, quote, backslash, escape") << QStringList{"q", "x\t'\\\x1b"} << "q $'x\\t\\'\\\\\\x1b'";
+        QTest::newRow("non-ASCII is no control") << QStringList{"q", "ゲーム.ws"} << "q 'ゲーム.ws'";
     }
     void command_line_quoting()
     {
@@ -73,6 +76,15 @@ private slots:
         QVERIFY(sh.waitForFinished(10000));
         QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()),
                  QStringLiteral("[my game.ws][][it's][$HOME][a\"b][*][--x=y z]"));
+        // Control characters: $'…' is bash's (and zsh's, ksh's) form.
+        if (QStandardPaths::findExecutable(QStringLiteral("bash")).isEmpty())
+            return;
+        const QStringList controls{"printf", "[%s]", "a\nb", "t\tq'\\x", QString(QChar(0x1b)) + "[0m"};
+        QProcess bash;
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), quoted_command_line(controls)});
+        QVERIFY(bash.waitForFinished(10000));
+        QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()),
+                 QStringLiteral("[a\nb][t\tq'\\x][") + QChar(0x1b) + QStringLiteral("[0m]"));
     }
 
     void adapter_line_data()
