@@ -1,26 +1,59 @@
-// Quorin's entry point: identity, translation, the main window and the event loop.
+// Quorin's entry point: identity, command line, translation, the main window and the event loop.
 #include "gui.h"
+#include "provenance.h"
+#include "run_log.h"
 #include "translation_choice.h"
+#include "window_args.h"
 #ifdef QUORIN_DEMO_PROGRAM
 #include "demo_state.h"
 #endif
 
 #include <QApplication>
+#include <QDate>
+#include <QFile>
 #include <QTranslator>
+
+namespace {
+#ifdef QUORIN_DEMO_PROGRAM
+const char kProgram[] = "quorin-demo";
+#else
+const char kProgram[] = "quorin";
+#endif
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("cleanlooks")); // silently ignored where absent
     QCoreApplication::setOrganizationName(QStringLiteral("Calvetra"));
     QCoreApplication::setApplicationName(QStringLiteral("Drussel"));
+    QCoreApplication::setApplicationVersion(program_version());
+
+    // --help and --version answer without a display: the command line is read before the
+    // QApplication, which needs one, exists.
+    WindowArgs options;
+    {
+        QCoreApplication reader(argc, argv);
+        const int early = parse_window_args(QLatin1String(kProgram), QCoreApplication::arguments(), &options);
+        if (early >= 0)
+            return early;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("cleanlooks")); // silently ignored where absent
 
     // Installed before the window exists, so every caption comes out translated.
     QTranslator translator;
     QTranslator qt_translator; // Qt's own texts (file dialogs, message boxes) in the same language
-    const QString folder = QCoreApplication::applicationDirPath();
-    if (install_translation(translator, folder))
-        install_qt_translation(qt_translator, translation_file(folder));
+    const LanguageChoice language =
+        choose_language(language_inputs(options.lang), [](const QString &path) { return QFile::exists(path); });
+    if (!language.missing.isEmpty())
+        qWarning("%s: no translation for --lang %s was found; the window stays in English.", kProgram,
+                 qPrintable(language.missing));
+    if (install_translation_file(translator, language.file))
+        install_qt_translation(qt_translator, language.file);
+
+    // The daily logs of runs: those past their time go at start.
+    const QString logs = run_log_folder();
+    prune_run_logs(logs, QDate::currentDate());
 
 #ifdef QUORIN_DEMO_PROGRAM
     // A damaged state file is said and left alone; the demo cartridge is used instead.
@@ -37,6 +70,7 @@ int main(int argc, char *argv[])
         window.mark_demo();
 #endif
         window.use_saved_session(); // last folder and geometry of the previous run
+        window.use_run_log(logs);
         window.show();
         code = app.exec();
     } // the window waits for its workers here, so the cartridge is final below

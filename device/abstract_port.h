@@ -2,6 +2,7 @@
 #define QUORIN_ABSTRACT_PORT_H
 
 #include <QObject>
+#include <QString>
 #include <cstdint>
 
 struct Frame;
@@ -23,6 +24,9 @@ public:
     virtual int pending() { return 0; }
     // Drops what waits in the receive and transmit queues.
     virtual bool purge() { return true; }
+    // The serial number of the adapter this port has open, for the reports; empty when
+    // closed, unknown or when the adapter has none.
+    virtual QString opened_serial() const { return QString(); }
 };
 
 #endif

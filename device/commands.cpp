@@ -56,27 +56,29 @@ void apply_block_mask(uint8_t *block, const uint8_t key[8])
     block[1 + k] ^= key[k];
 }
 
-int cmd_device_info(AbstractPort *port, DeviceInfo *info)
+int query_device_info(AbstractPort *port, DeviceInfo *info)
 {
-    if (!port->open())
-        return -8;
     Frame f = request(kCmdDeviceInfo);
-    if (port->write_frame(f) < int(kFrameSize)) {
-        port->close();
+    if (port->write_frame(f) < int(kFrameSize))
         return -5;
-    }
-    if (port->read_data(f.bytes, int(kFrameSize)) != int(kFrameSize)) {
-        port->close();
+    if (port->read_data(f.bytes, int(kFrameSize)) != int(kFrameSize))
         return 0;
-    }
     std::memcpy(info->raw, f.bytes + frame_offset::data, sizeof(info->raw));
     const uint8_t major = f.bytes[10], minor = f.bytes[11];
     info->version[0] = major >> 4;
     info->version[1] = major & 0x0F;
     info->version[2] = minor >> 4;
     info->version[3] = minor & 0x0F;
-    port->close();
     return 1;
+}
+
+int cmd_device_info(AbstractPort *port, DeviceInfo *info)
+{
+    if (!port->open())
+        return -8;
+    const int result = query_device_info(port, info);
+    port->close();
+    return result;
 }
 
 int cmd_cart_init(AbstractPort *port)

@@ -39,7 +39,11 @@ struct DeviceInfo {
     uint8_t version[4] = {};
 };
 
+// Opens the port, asks the device information and closes it: 1, or -8 (not opened), -5 (not
+// sent), 0 (no whole reply).
 int cmd_device_info(AbstractPort *port, DeviceInfo *info);
+// The same exchange on a port that is already open, left open.
+int query_device_info(AbstractPort *port, DeviceInfo *info);
 int cmd_cart_init(AbstractPort *port);
 int cmd_read_rom(AbstractPort *port, uint32_t address, uint8_t *dest, int length);
 int cmd_read_ram(AbstractPort *port, uint32_t address, uint8_t *dest, int length);

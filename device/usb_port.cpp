@@ -72,25 +72,48 @@ bool USBPortWin::open()
     return true;
 }
 
-QString USBPortWin::opened_device() const
+bool USBPortWin::opened_node(FT_DEVICE_LIST_INFO_NODE *node) const
 {
     uint32_t count = 0;
     if (!handle || FT_CreateDeviceInfoList(&count) != FT_OK || count == 0)
-        return QString();
+        return false;
     std::vector<FT_DEVICE_LIST_INFO_NODE> list(count);
     uint32_t listed = count;
     if (FT_GetDeviceInfoList(list.data(), &listed) != FT_OK)
-        return QString();
-    for (uint32_t i = 0; i < listed; ++i) {
-        const FT_DEVICE_LIST_INFO_NODE &n = list[i];
-        if (n.ftHandle != handle)
-            continue;
-        return QStringLiteral("%1, serial %2, location %3")
-            .arg(QString::fromLatin1(n.Description, int(qstrnlen(n.Description, sizeof n.Description))),
-                 QString::fromLatin1(n.SerialNumber, int(qstrnlen(n.SerialNumber, sizeof n.SerialNumber))))
-            .arg(n.LocId, 4, 16, QLatin1Char('0'));
+        return false;
+    for (uint32_t i = 0; i < listed && i < count; ++i) {
+        if (list[i].ftHandle == handle) {
+            *node = list[i];
+            return true;
+        }
     }
-    return QString();
+    return false;
+}
+
+QString USBPortWin::opened_device() const
+{
+    FT_DEVICE_LIST_INFO_NODE n{};
+    if (!opened_node(&n))
+        return QString();
+    return QStringLiteral("%1, serial %2, location %3")
+        .arg(QString::fromLatin1(n.Description, int(qstrnlen(n.Description, sizeof n.Description))),
+             QString::fromLatin1(n.SerialNumber, int(qstrnlen(n.SerialNumber, sizeof n.SerialNumber))))
+        .arg(n.LocId, 4, 16, QLatin1Char('0'));
+}
+
+QString USBPortWin::opened_serial() const
+{
+    FT_DEVICE_LIST_INFO_NODE n{};
+    if (!opened_node(&n))
+        return QString();
+    // The device says what its serial is: it goes into reports and logs, so a control
+    // character must not start a line of its own there.
+    QString serial = QString::fromLatin1(n.SerialNumber, int(qstrnlen(n.SerialNumber, sizeof n.SerialNumber)));
+    for (QChar &c : serial) {
+        if (!c.isPrint())
+            c = QLatin1Char('?');
+    }
+    return serial;
 }
 
 bool USBPortWin::close()

@@ -25,10 +25,13 @@ public:
     // The device this port has open, as the driver lists it ("FT232R USB UART, serial
     // QF7T2K9A, location 0107"), for the console; empty when closed or not listed.
     QString opened_device() const;
+    QString opened_serial() const override;
 
 private:
     // Waits for one byte under the whole-second rule; false on timeout.
     bool wait_first_byte(uint8_t *out);
+    // The driver's list entry of the open device; false when closed or not listed.
+    bool opened_node(FT_DEVICE_LIST_INFO_NODE *node) const;
 
     FT_HANDLE handle = nullptr;
 };

@@ -8,7 +8,7 @@
 CartInfo read_cart_info(AbstractPort *info_port, AbstractPort *port)
 {
     CartInfo info;
-    info.result = cmd_device_info(info_port, &info.device);
+    info.result = read_adapter_identity(info_port, &info.adapter, &info.device);
     if (info.result != 1)
         return info;
     info.probe = probe_flash(port, true);
@@ -20,4 +20,22 @@ CartInfo read_cart_info(AbstractPort *info_port, AbstractPort *port)
     info.decoded = decode_cart_header(info.header);
     info.blank = std::all_of(std::begin(info.header), std::end(info.header), [](uint8_t b) { return b == 0xFF; });
     return info;
+}
+
+int read_adapter_identity(AbstractPort *port, AdapterIdentity *identity, DeviceInfo *info)
+{
+    *identity = AdapterIdentity();
+    if (!port->open())
+        return -8;
+    identity->opened = true;
+    identity->serial = port->opened_serial();
+    DeviceInfo device;
+    const int result = query_device_info(port, &device);
+    port->close();
+    if (result == 1) {
+        identity->firmware = firmware_text(device);
+        if (info)
+            *info = device;
+    }
+    return result;
 }

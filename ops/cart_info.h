@@ -4,6 +4,7 @@
 #include "cart_header.h"
 #include "commands.h"
 #include "flash_probe.h"
+#include "provenance.h"
 
 class AbstractPort;
 
@@ -11,6 +12,7 @@ class AbstractPort;
 struct CartInfo {
     int result = 0;          // of the adapter query: 1, or its failure code (0, -5, -8)
     DeviceInfo device;
+    AdapterIdentity adapter; // the adapter that answered the query
     FlashProbe probe;
     uint8_t header[16] = {};
     CartHeaderInfo decoded;
@@ -21,5 +23,10 @@ struct CartInfo {
 // The adapter query on `info_port`, then the flash probe and the header read on `port`;
 // each opens and closes its port. Stops after a failed query.
 CartInfo read_cart_info(AbstractPort *info_port, AbstractPort *port);
+
+// Opens `port`, notes the serial of the adapter it opened, asks its device information and
+// closes it again: the traffic of cmd_device_info, nothing more. Returns its result (1 when
+// the adapter answered; then identity->firmware is set). `info` may be null.
+int read_adapter_identity(AbstractPort *port, AdapterIdentity *identity, DeviceInfo *info = nullptr);
 
 #endif

@@ -106,7 +106,7 @@ int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_a
         return finish(kResultBadFileSize);
 
     const int total = static_cast<int>(size);
-    const PhaseHooks program_phase{&hooks, 0, 2};
+    const PhaseHooks program_phase{&hooks, 0, 2, PhaseName::Write, 1, 2};
     const TransferHooks program_hooks = verify ? phase_hooks(program_phase) : hooks;
     const uint8_t command = use_alt_program ? kCmdProgramBlockAlt : kCmdProgramBlock;
     uint8_t block[kBlockSize];
@@ -131,7 +131,7 @@ int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_a
 
     if (verify && total > 0) {
         std::vector<uint8_t> readback(kBankSize);
-        const PhaseHooks verify_phase{&hooks, 1, 2};
+        const PhaseHooks verify_phase{&hooks, 1, 2, PhaseName::Verify, 2, 2};
         Mismatch mismatch;
         const int code = verify_flash(link, file, total, readback.data(), phase_hooks(verify_phase), &mismatch);
         if (record) {
@@ -144,6 +144,8 @@ int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_a
         record->verified = true; // nothing to compare in an empty image
     }
 
-    hooks.report(kBankCount, kBankCount);
+    // In bytes, as every report: what the bar spans, program and read-back.
+    const int whole = verify ? 2 * total : total;
+    hooks.report(whole, whole);
     return finish(kResultSuccess);
 }

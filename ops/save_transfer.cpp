@@ -247,6 +247,8 @@ TransferHooks phase_hooks(const PhaseHooks &phase)
     hooks.ctx = const_cast<PhaseHooks *>(&phase);
     hooks.progress = [](void *ctx, int ile, int max) {
         const PhaseHooks *p = static_cast<const PhaseHooks *>(ctx);
+        if (p->step > 0)
+            p->outer->report_phase({p->step, p->steps, p->name, ile, max});
         const int64_t whole = int64_t(max) * p->count;
         const int64_t at = int64_t(max) * p->index + ile;
         p->outer->report(int(at), int(whole));
@@ -295,12 +297,13 @@ int write_save_sealed(AbstractPort *port, FILE *file, FILE *backup, const CartPr
     // The bar in equal parts of the save size: the backup reads everything twice and takes
     // two of them, the write and the read-back one each.
     const int parts = backup ? 4 : 2;
+    const int steps = backup ? 3 : 2; // backup, write, read-back
     auto run = [&]() -> int {
         if (!link.init())
             return kResultDeviceTransfer;
         if (backup) {
             // Reported against twice the save size: phase 0 of 2 is the first half of the bar.
-            const PhaseHooks p{&hooks, 0, 2};
+            const PhaseHooks p{&hooks, 0, 2, PhaseName::Backup, 1, steps};
             const int code = back_up_save(link, backup, profile, buffer64k, phase_hooks(p), record);
             if (code != kResultSuccess)
                 return code;
@@ -310,14 +313,14 @@ int write_save_sealed(AbstractPort *port, FILE *file, FILE *backup, const CartPr
                 record->backup_complete = true;
         }
         {
-            const PhaseHooks p{&hooks, parts - 2, parts};
+            const PhaseHooks p{&hooks, parts - 2, parts, PhaseName::Write, steps - 1, steps};
             if (record)
                 record->cartridge_changed = true;
             const int code = write_save_blocks(link, file, profile, phase_hooks(p));
             if (code != kResultSuccess)
                 return code;
         }
-        const PhaseHooks p{&hooks, parts - 1, parts};
+        const PhaseHooks p{&hooks, parts - 1, parts, PhaseName::Verify, steps, steps};
         Mismatch mismatch;
         const int code = verify_save(link, file, profile, buffer64k, phase_hooks(p), &mismatch);
         if (record) {

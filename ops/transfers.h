@@ -40,11 +40,15 @@ struct TransferRecord {
 };
 
 // Progress of one phase of a run that has several (backup, write, read-back): phase
-// `index` of `count` maps its own (ile, max) onto one bar.
+// `index` of `count` parts maps its own (ile, max) onto one bar. `step` of `steps` and
+// `name` tell the front ends which phase it is (a phase may span more than one part).
 struct PhaseHooks {
     const TransferHooks *outer;
     int index;
     int count;
+    PhaseName name = PhaseName::None;
+    int step = 0;
+    int steps = 0;
 };
 
 int dump_rom(AbstractPort *port, FILE *file, const CartProfile &profile, uint8_t *buffer64k,

@@ -25,6 +25,18 @@ TransferHooks worker_hooks(Worker *worker)
     return hooks;
 }
 
+// The same, plus each phase's own progress on the worker's set_phase signal, for the
+// workers whose runs have phases.
+template <class Worker>
+TransferHooks phased_worker_hooks(Worker *worker)
+{
+    TransferHooks hooks = worker_hooks(worker);
+    hooks.phase = [](void *ctx, const PhaseReport &r) {
+        emit static_cast<Worker *>(ctx)->set_phase(r.step, r.steps, int(r.name), r.value, r.max);
+    };
+    return hooks;
+}
+
 // Steps 2 and 3 of every run's end: the port, then the file. Emitting the result follows.
 inline void close_port_and_file(AbstractPort *port, FILE *&file)
 {

@@ -16,7 +16,7 @@ void WriteFlashThread::run()
         this, file,
         [&] {
             bytes = file_length(file);
-            return program_flash(port, file, flash_size, use_alt_program, worker_hooks(this), &record, verify);
+            return program_flash(port, file, flash_size, use_alt_program, phased_worker_hooks(this), &record, verify);
         },
         [&](int code, qint64 elapsed, QStringList *lines) {
             *lines = write_report_lines(code, record, elapsed, bytes);

@@ -26,6 +26,9 @@ public:
 
 signals:
     void set_progress(int ile, int max);
+    // The phase under way (step of steps, a PhaseName) with its own progress; emitted just
+    // before the set_progress of the same report.
+    void set_phase(int step, int steps, int name, int value, int max);
     void error(int err);
     // What the run found (hashes, verification, retries); emitted just before error().
     void report(const QStringList &lines);

@@ -56,9 +56,9 @@ void WriteRamThread::run()
         this, file,
         [&] {
             const int code = backup_output ? write_save_with_backup(port, file, *backup_output, profile, buffer,
-                                                                    worker_hooks(this), &record)
-                                           : write_save_checked(port, file, backup, profile, buffer, worker_hooks(this),
-                                                                &record);
+                                                                    phased_worker_hooks(this), &record)
+                                           : write_save_checked(port, file, backup, profile, buffer,
+                                                                phased_worker_hooks(this), &record);
             backup_errno = code == kResultBackupFailed ? errno : 0; // before anything else can change it
             return code;
         },

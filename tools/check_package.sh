@@ -36,12 +36,22 @@ fi
 field() { dpkg-deb -f "$deb" "$1"; }
 field Depends | grep -q 'libftdi1' || { echo "Depends lacks libftdi1 (dpkg-shlibdeps): $(field Depends)"; fail=1; }
 field Depends | grep -q 'libqt5widgets5' || { echo "Depends lacks libqt5widgets5: $(field Depends)"; fail=1; }
+# The translations follow the system's language: a CJK font must come with them.
+field Recommends | grep -q 'fonts-noto-cjk | fonts-wqy-zenhei' ||
+  { echo "Recommends lacks a CJK font (fonts-noto-cjk | fonts-wqy-zenhei): $(field Recommends)"; fail=1; }
+field Description | grep -q 'quorin-cli' || { echo "Description does not name quorin-cli"; fail=1; }
 [ "$(field Section)" = utils ] || { echo "Section is '$(field Section)'"; fail=1; }
 field Maintainer | grep -q '<.*@.*>' || { echo "Maintainer is '$(field Maintainer)'"; fail=1; }
 
+dpkg-deb -x "$deb" "$tree"
+# The window's man page points to the command line's; the AppStream file names it.
+zcat "$tree/usr/share/man/man1/quorin.1.gz" 2>/dev/null | grep -q 'quorin\\-cli (1)' ||
+  { echo "quorin.1 does not point to quorin-cli(1)"; fail=1; }
+grep -q 'quorin-cli' "$tree/usr/share/metainfo/org.example.quorin.metainfo.xml" ||
+  { echo "the AppStream file does not name quorin-cli"; fail=1; }
+
 # The installed tree: the metainfo file, and its launchable found as the .desktop file of the
 # same name. No screenshot URL exists, so the metainfo has none; --no-net skips the homepage.
-dpkg-deb -x "$deb" "$tree"
 appstreamcli validate-tree --no-net --pedantic "$tree" || fail=1
 
 # lintian exits non-zero on errors; warnings and the rest are shown only.

@@ -56,6 +56,26 @@
         <source>Could not save the log to %1: %2</source>
         <translation>无法将日志保存到 %1：%2</translation>
     </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>系统</translation>
+    </message>
+    <message>
+        <source>the system&apos;s language</source>
+        <translation>系统语言</translation>
+    </message>
+    <message>
+        <source>Language: %1. It takes effect the next time Quorin starts.</source>
+        <translation>语言：%1。下次启动 Quorin 时生效。</translation>
+    </message>
+    <message>
+        <source>The translation file %1 beside the program still comes first; remove it to use this choice.</source>
+        <translation>程序旁的翻译文件 %1 仍然优先；要使用此选择，请删除该文件。</translation>
+    </message>
 </context>
 <context>
     <name>Gui</name>
@@ -744,6 +764,52 @@ Quorin closes when it is done.</source>
     <message>
         <source>(in adapter order)</source>
         <translation>（适配器顺序）</translation>
+        <source>Adapter: serial %1, firmware %2</source>
+        <translation>适配器：序列号 %1，固件 %2</translation>
+    </message>
+    <message>
+        <source>Adapter: serial %1, firmware not read</source>
+        <translation>适配器：序列号 %1，固件未读取</translation>
+    </message>
+    <message>
+        <source>Adapter: serial unknown, firmware %1</source>
+        <translation>适配器：序列号未知，固件 %1</translation>
+    </message>
+    <message>
+        <source>Adapter: serial unknown, firmware not read</source>
+        <translation>适配器：序列号未知，固件未读取</translation>
+    </message>
+    <message>
+        <source>Adapter: no adapter</source>
+        <translation>适配器：无</translation>
+    </message>
+    <message>
+        <source>Program: %1 %2</source>
+        <translation>程序：%1 %2</translation>
+    </message>
+    <message>
+        <source>Date: %1</source>
+        <translation>日期：%1</translation>
+    </message>
+    <message>
+        <source>Command line: %1</source>
+        <translation>命令行：%1</translation>
+    </message>
+    <message>
+        <source>backup</source>
+        <translation>备份</translation>
+    </message>
+    <message>
+        <source>write</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>verify</source>
+        <translation>校验</translation>
+    </message>
+    <message>
+        <source>Could not add this run to the log (%1). The run itself is not affected; this is said only once.</source>
+        <translation>无法将本次运行添加到日志（%1）。运行本身不受影响；此提示只显示一次。</translation>
     </message>
 </context>
 <context>

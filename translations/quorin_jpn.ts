@@ -56,6 +56,26 @@
         <source>Could not save the log to %1: %2</source>
         <translation>ログを %1 に保存できませんでした: %2</translation>
     </message>
+    <message>
+        <source>Language</source>
+        <translation>言語</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>システム</translation>
+    </message>
+    <message>
+        <source>the system&apos;s language</source>
+        <translation>システムの言語</translation>
+    </message>
+    <message>
+        <source>Language: %1. It takes effect the next time Quorin starts.</source>
+        <translation>言語: %1。次回 Quorin の起動時に有効になります。</translation>
+    </message>
+    <message>
+        <source>The translation file %1 beside the program still comes first; remove it to use this choice.</source>
+        <translation>プログラムの横にある翻訳ファイル %1 が引き続き優先されます。この選択を使うにはそのファイルを削除してください。</translation>
+    </message>
 </context>
 <context>
     <name>Gui</name>
@@ -744,6 +764,52 @@ Quorin closes when it is done.</source>
     <message>
         <source>(in adapter order)</source>
         <translation>（アダプタ順）</translation>
+        <source>Adapter: serial %1, firmware %2</source>
+        <translation>アダプター: シリアル %1、ファームウェア %2</translation>
+    </message>
+    <message>
+        <source>Adapter: serial %1, firmware not read</source>
+        <translation>アダプター: シリアル %1、ファームウェア未読み取り</translation>
+    </message>
+    <message>
+        <source>Adapter: serial unknown, firmware %1</source>
+        <translation>アダプター: シリアル不明、ファームウェア %1</translation>
+    </message>
+    <message>
+        <source>Adapter: serial unknown, firmware not read</source>
+        <translation>アダプター: シリアル不明、ファームウェア未読み取り</translation>
+    </message>
+    <message>
+        <source>Adapter: no adapter</source>
+        <translation>アダプター: なし</translation>
+    </message>
+    <message>
+        <source>Program: %1 %2</source>
+        <translation>プログラム: %1 %2</translation>
+    </message>
+    <message>
+        <source>Date: %1</source>
+        <translation>日時: %1</translation>
+    </message>
+    <message>
+        <source>Command line: %1</source>
+        <translation>コマンドライン: %1</translation>
+    </message>
+    <message>
+        <source>backup</source>
+        <translation>バックアップ</translation>
+    </message>
+    <message>
+        <source>write</source>
+        <translation>書き込み</translation>
+    </message>
+    <message>
+        <source>verify</source>
+        <translation>照合</translation>
+    </message>
+    <message>
+        <source>Could not add this run to the log (%1). The run itself is not affected; this is said only once.</source>
+        <translation>この実行をログに追加できませんでした (%1)。実行そのものには影響ありません。この通知は一度だけ表示されます。</translation>
     </message>
 </context>
 <context>

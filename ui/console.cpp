@@ -1,13 +1,16 @@
 #include "console.h"
 
 #include "atomic_output.h"
+#include "translation_choice.h"
 
 #include <QBrush>
+#include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QColor>
+#include <QDir>
 #include <QFont>
 #include <QPalette>
 #include <QScrollBar>
@@ -43,6 +46,8 @@ void Console::append_keeping_scroll(Append add)
 
 void Console::print_line(const QString &text)
 {
+    if (recording)
+        run_lines << text;
     append_keeping_scroll([this, &text] {
         // Always plain text: a file name such as "<b>.ws" must appear as typed.
         // The new paragraph takes the view's own formats, not those of the rule above it.
@@ -70,6 +75,24 @@ void Console::print_separator()
         end.insertHtml(QStringLiteral("<hr><br>"));
         end.endEditBlock();
     });
+    end_run();
+}
+
+void Console::start_run()
+{
+    end_run();
+    recording = true;
+}
+
+void Console::end_run()
+{
+    if (!recording)
+        return;
+    recording = false;
+    const QString text = run_lines.join(QLatin1Char('\n'));
+    run_lines.clear();
+    if (run_ended)
+        run_ended(text);
 }
 
 QMenu *Console::build_menu()
@@ -82,7 +105,40 @@ QMenu *Console::build_menu()
     QAction *save_action = menu->addAction(tr("Save log..."));
     save_action->setObjectName(QStringLiteral("save_log"));
     connect(save_action, &QAction::triggered, this, [this] { save_log_as(log_folder); });
+
+    // Each language in its own name, so that it can be found whatever the window speaks.
+    QMenu *languages = menu->addMenu(tr("Language"));
+    languages->setObjectName(QStringLiteral("language_menu"));
+    auto *group = new QActionGroup(languages);
+    QString current = remembered_language();
+    if (!language_row(current))
+        current = QStringLiteral("system");
+    const auto add = [&](const QString &code, const QString &name) {
+        QAction *a = languages->addAction(name);
+        a->setObjectName(QStringLiteral("language_") + code);
+        a->setCheckable(true);
+        a->setChecked(code == current);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, code] { pick_language(code); });
+    };
+    for (int i = 0; i < kLanguageCount; ++i)
+        add(QLatin1String(kLanguages[i].code), QString::fromUtf8(kLanguages[i].native_name));
+    languages->addSeparator();
+    add(QStringLiteral("system"), tr("System"));
     return menu;
+}
+
+void Console::pick_language(const QString &code)
+{
+    remember_language(code);
+    const LanguageRow *row = language_row(code);
+    const QString name = row ? QString::fromUtf8(row->native_name) : tr("the system's language");
+    print_line(tr("Language: %1. It takes effect the next time Quorin starts.").arg(name));
+    // The file beside the program wins over any choice; say so rather than seem to ignore it.
+    const QString beside = translation_file(QCoreApplication::applicationDirPath());
+    if (!beside.isEmpty())
+        print_line(tr("The translation file %1 beside the program still comes first; remove it to use this choice.")
+                       .arg(QDir::toNativeSeparators(beside)));
 }
 
 void Console::contextMenuEvent(QContextMenuEvent *event)
@@ -95,7 +151,13 @@ void Console::contextMenuEvent(QContextMenuEvent *event)
 bool Console::save_log(const QString &path, QString *why) const
 {
     // Whole or not at all, and a full disk is told (a rename alone would put an empty log in place).
-    return write_whole_file(path, toPlainText().toUtf8(), why);
+    QString text = toPlainText();
+    if (log_header) {
+        const QStringList header = log_header();
+        if (!header.isEmpty())
+            text = header.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + text;
+    }
+    return write_whole_file(path, text.toUtf8(), why);
 }
 
 void Console::save_log_as(const QString &folder)

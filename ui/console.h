@@ -2,10 +2,13 @@
 #define QUORIN_CONSOLE_H
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTextEdit>
 
+#include <functional>
+
 // The read-only log view: every report of the program ends up here.
-// Its right-click menu adds Clear and Save log... to Copy and Select All.
+// Its right-click menu adds Clear, Save log... and Language to Copy and Select All.
 class QMenu;
 
 class Console : public QTextEdit
@@ -18,12 +21,24 @@ public:
     // Appends `text` as plain text: what the caller passes is shown as typed, and each
     // embedded line break starts a further paragraph.
     void print_line(const QString &text);
-    // Appends a horizontal rule followed by one empty line.
+    // Appends a horizontal rule followed by one empty line; it closes a run's report.
     void print_separator();
 
-    // The right-click menu: the read-only view's own entries, then Clear and Save log....
+    // A run's report starts here: every line printed until the separator that closes it
+    // goes to `run_ended` as one text (a report still open is closed first).
+    void start_run();
+    // Closes the report under way, if any, without a separator.
+    void end_run();
+    std::function<void(const QString &)> run_ended;
+    // The lines that open a saved log (program, date, adapter); none when unset.
+    std::function<QStringList()> log_header;
+
+    // The right-click menu: the read-only view's own entries, then Clear, Save log... and
+    // the Language submenu (English, 日本語, 中文, System: remembered for the next start).
     // The caller owns it.
     QMenu *build_menu();
+    // Remembers `code` (a language code or "system") and says when it takes effect.
+    void pick_language(const QString &code);
     // Writes the log as plain text (UTF-8) to `path`; false with `why` set on failure.
     bool save_log(const QString &path, QString *why) const;
     // Asks for a file (starting in `folder`) and saves the log there; an error is added to the log.
@@ -39,6 +54,9 @@ private:
     // Appends via `add`, keeping the newest line in view only if the view was at the bottom.
     template <class Append>
     void append_keeping_scroll(Append add);
+
+    bool recording = false;
+    QStringList run_lines;
 };
 
 #endif

@@ -1,11 +1,13 @@
 #include "gui.h"
 
 #include "about.h"
+#include "abstract_port.h"
 #include "console.h"
 #include "erase_flash_thread.h"
 #include "read_flash_thread.h"
 #include "read_ram_thread.h"
 #include "result_codes.h"
+#include "run_log.h"
 #include "settings.h"
 #include "usb_port.h"
 #include "write_flash_thread.h"
@@ -13,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -162,6 +165,10 @@ Gui::Gui(QWidget *parent) : QWidget(parent)
     connect(erase_flash_thread, SIGNAL(set_progress(int, int)), this, SLOT(setProgress(int, int)));
     connect(read_ram_thread, SIGNAL(set_progress(int, int)), this, SLOT(setProgress(int, int)));
     connect(write_ram_thread, SIGNAL(set_progress(int, int)), this, SLOT(setProgress(int, int)));
+    connect(write_flash_thread, SIGNAL(set_phase(int, int, int, int, int)), this,
+            SLOT(setPhase(int, int, int, int, int)));
+    connect(write_ram_thread, SIGNAL(set_phase(int, int, int, int, int)), this,
+            SLOT(setPhase(int, int, int, int, int)));
 
     connect(read_flash_thread, SIGNAL(error(int)), this, SLOT(print_error(int)));
     connect(write_flash_thread, SIGNAL(error(int)), this, SLOT(print_error(int)));
@@ -178,6 +185,8 @@ Gui::Gui(QWidget *parent) : QWidget(parent)
     progress_bar->setMaximum(1);
     progress_bar->setValue(0);
 
+    console->run_ended = [this](const QString &text) { log_run(text); };
+    console->log_header = [this] { return log_header(); };
     console->print_line(tr("Quorin Dumper ") + QString::fromLatin1(kVersionText) + tr(" started."));
 }
 
@@ -196,6 +205,8 @@ Gui::~Gui()
     write_ram_thread->canceled();
     for (QThread *worker : workers)
         worker->wait();
+    // A report that never got its closing separator still goes to the log.
+    console->end_run();
 }
 
 void Gui::setEnabledButtons(bool stan)
@@ -269,6 +280,17 @@ void Gui::about()
 {
     About dialog(this);
     dialog.exec();
+}
+
+void Gui::setPhase(int step, int steps, int name, int value, int max)
+{
+    PhaseReport report;
+    report.step = step;
+    report.steps = steps;
+    report.name = PhaseName(name);
+    report.value = value;
+    report.max = max;
+    progress_text.phase(report, progress_clock());
 }
 
 void Gui::setProgress(int ile, int max)
@@ -350,8 +372,52 @@ bool Gui::confirm_erase(const QString &model_name, int seconds)
     return answer == QMessageBox::Yes;
 }
 
+void Gui::begin_run(const AdapterIdentity &adapter)
+{
+    last_adapter = adapter;
+    console->start_run();
+    Provenance p = provenance_now(program_name);
+    p.adapter = adapter;
+    console->print_line(provenance_lines(p).join(QLatin1Char('\n')));
+}
+
+AdapterIdentity Gui::identity_of(const AbstractPort *port) const
+{
+    AdapterIdentity id;
+    id.opened = true;
+    id.serial = port->opened_serial();
+    // Only an adapter told apart by its serial is taken to be the one read before.
+    if (!id.serial.isEmpty() && known_adapter.opened && known_adapter.serial == id.serial)
+        id.firmware = known_adapter.firmware;
+    return id;
+}
+
+void Gui::use_run_log(const QString &folder) { run_log_dir = folder; }
+
+void Gui::log_run(const QString &text)
+{
+    if (run_log_dir.isEmpty())
+        return;
+    QString why;
+    if (append_run_log(run_log_dir, QDate::currentDate(), (text + QStringLiteral("\n\n")).toUtf8(), &why)
+        || run_log_failure_said)
+        return;
+    run_log_failure_said = true;
+    console->print_line(tr("Could not add this run to the log (%1). The run itself is not affected; this is said "
+                           "only once.")
+                            .arg(why));
+}
+
+QStringList Gui::log_header() const
+{
+    Provenance p = provenance_now(program_name);
+    p.adapter = last_adapter;
+    return provenance_lines(p);
+}
+
 void Gui::mark_demo()
 {
+    program_name = QStringLiteral("quorin-demo");
     setWindowTitle(windowTitle() + tr(" — demo (emulated adapter)"));
 }
 

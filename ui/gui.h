@@ -13,6 +13,7 @@
 
 #include "progress_text.h"
 #include "save_backup.h"
+#include "provenance.h"
 
 class AbstractPort;
 class AtomicOutput;
@@ -60,6 +61,9 @@ public slots:
     void erase_ram();
     void about();
     void setProgress(int ile, int max);
+    // The phase of a run of several (a PhaseName, step of steps) and its own progress; the
+    // bar's text names it. Arrives just before the setProgress of the same report.
+    void setPhase(int step, int steps, int name, int value, int max);
     void print_report(const QStringList &lines);
     AbstractPort *create_port();
     // Cancel during an erase: the erase cannot be stopped; say so and how long it takes.
@@ -71,12 +75,24 @@ public:
     // Reads the last folder and the window geometry of the previous run, and keeps them
     // up to date from now on. Windows that never call this touch no settings (tests).
     void use_saved_session();
+    // Appends every run's report, with its provenance, to the daily log in `folder`
+    // (run_log.h). Windows that never call this write no log (tests).
+    void use_run_log(const QString &folder);
 
 protected:
     // During an operation: asks first; during an erase: waits for it in a small window.
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Opens a run's report in the console: what made it, when, and with which adapter.
+    void begin_run(const AdapterIdentity &adapter);
+    // The adapter `port` has open: its serial, and its firmware when the last device
+    // information this window read came from the adapter of the same serial.
+    AdapterIdentity identity_of(const AbstractPort *port) const;
+    // A run's report, closed by the console: into the daily log, when there is one.
+    void log_run(const QString &text);
+    // The lines that open a saved log.
+    QStringList log_header() const;
     // The line after a result's message that says why and what to do; empty when none.
     QString cause_line(int err);
     // The erase question: true when the user agrees to erase the named chip.
@@ -157,6 +173,14 @@ private:
     // the footer then no longer is what was read.
     BackupGame slot_game;
     ProgressText progress_text;
+    // "quorin", or "quorin-demo" once marked: the program the reports name.
+    QString program_name = QStringLiteral("quorin");
+    // The adapter of the last device information read (start-up, Cart Info).
+    AdapterIdentity known_adapter;
+    // The adapter of the last run, for the saved log's header.
+    AdapterIdentity last_adapter;
+    QString run_log_dir; // empty: no daily log
+    bool run_log_failure_said = false;
     // Milliseconds of a monotonic clock for the progress text; tests put their own.
     std::function<qint64()> progress_clock;
 

@@ -33,6 +33,9 @@ void Gui::show_info()
     const CartInfo info = read_cart_info(info_port.get(), port.get());
     proposed_rom_name.clear(); // the cartridge may have changed
     slot_game = BackupGame();
+    if (info.result == 1)
+        known_adapter = info.adapter;
+    begin_run(info.adapter);
     if (info.result != 1) {
         print_error(info.result);
         return;
@@ -75,7 +78,10 @@ void Gui::startup_info()
 {
     DeviceInfo info;
     const std::unique_ptr<AbstractPort> port(create_port());
-    if (cmd_device_info(port.get(), &info) == 1) {
+    AdapterIdentity adapter;
+    if (read_adapter_identity(port.get(), &adapter, &info) == 1) {
+        // Runs on this adapter later name its firmware without asking again.
+        known_adapter = adapter;
         console->print_line(tr("Device connected"));
         console->print_line(tr("Device firmware version:") + version_digits(info));
     } else {

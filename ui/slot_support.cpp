@@ -50,6 +50,9 @@ bool Gui::probe_reached_adapter(FlashProbe &probe)
     if (probe.result == kResultSuccess)
         return true;
     // Nothing answered: no claim about the cartridge can be made.
+    AdapterIdentity adapter;
+    adapter.opened = probe.result != kResultDeviceOpen;
+    begin_run(adapter);
     print_error(probe.result);
     return false;
 }
@@ -108,9 +111,11 @@ bool Gui::attach_open_port(QThread *worker, AbstractPort *&port)
     delete port;
     port = create_port();
     if (!port->open()) {
+        begin_run(AdapterIdentity());
         report_open_failure();
         return false;
     }
+    begin_run(identity_of(port));
     // With more than one candidate plugged in, the user must be able to see which one is used.
     if (listed_adapters() > 1) {
         if (auto *usb = qobject_cast<USBPortWin *>(port))

@@ -3,6 +3,7 @@
 #include "adapter_session.h"
 #include "cli_commands.h"
 #include "exit_codes.h"
+#include "translation_choice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,23 +12,23 @@
 #include <cstdio>
 
 const CommandRow kCommands[] = {
-    {"info", 0, "", run_info, "adapter firmware, flash model, decoded header and sizes"},
-    {"dump", 1, "size twice force", run_dump, "dump the ROM into FILE, or into DIR/ named after the game"},
-    {"save read", 1, "size type force layout", run_save_read, "read the save memory into FILE"},
-    {"save write", 1, "size type no-backup layout", run_save_write, "write FILE into the save memory"},
-    {"save convert", 2, "size to", run_save_convert, "IN into OUT in the other bank order, without an adapter"},
-    {"save backups", 0, "", run_save_backups, "the save backups, newest first, without an adapter"},
-    {"erase", 0, "yes", run_erase, "erase the flash cartridge"},
-    {"program", 1, "erase no-verify", run_program, "program FILE into the flash cartridge"},
-    {"check", 1, "", run_check, "the dump report of FILE, without an adapter"},
-    {"list", 0, "", run_list, "the adapters present, with their serial numbers"},
+    {"info", 0, true, "", run_info, "adapter firmware, flash model, decoded header and sizes"},
+    {"dump", 1, true, "size twice force", run_dump, "dump the ROM into FILE, or into DIR/ named after the game"},
+    {"save read", 1, true, "size type force layout", run_save_read, "read the save memory into FILE"},
+    {"save write", 1, true, "size type no-backup layout", run_save_write, "write FILE into the save memory"},
+    {"save convert", 2, false, "size to", run_save_convert, "IN into OUT in the other bank order, without an adapter"},
+    {"save backups", 0, false, "", run_save_backups, "the save backups, newest first, without an adapter"},
+    {"erase", 0, true, "yes", run_erase, "erase the flash cartridge"},
+    {"program", 1, true, "erase no-verify", run_program, "program FILE into the flash cartridge"},
+    {"check", 1, false, "", run_check, "the dump report of FILE, without an adapter"},
+    {"list", 0, false, "", run_list, "the adapters present, with their serial numbers"},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
 
 namespace {
 
 // Accepted by every subcommand.
-const char *const kCommonOptions[] = {"dat", "report", "json", "quiet", "force"};
+const char *const kCommonOptions[] = {"dat", "report", "json", "quiet", "force", "lang"};
 
 // Options that take a value: name, value name, help.
 struct OptionRow {
@@ -56,6 +57,8 @@ const OptionRow kOptions[] = {
     {"yes", "y", nullptr, "erase: do not ask for confirmation."},
     {"erase", nullptr, nullptr, "program: erase the chip first."},
     {"no-verify", nullptr, nullptr, "program: do not read back and compare."},
+    {"lang", nullptr, "LANG", "Language of the texts the window also shows: ja, zh or en (default: a translation file "
+                              "beside the program, else the window's Language menu, else the system's)."},
 };
 
 QString description()
@@ -73,8 +76,9 @@ QString description()
     return text;
 }
 
-// One line on stderr: what is wrong, then what to do (by default: read --help).
-int usage(const QString &what, const QString &todo = QString())
+// One line on stderr: what is wrong, then what to do (by default: read --help). Kept in
+// args->usage_error for the JSON object.
+int usage(CliArgs *args, const QString &what, const QString &todo = QString())
 {
     QString cause = what;
     if (cause.endsWith(QLatin1Char('.')))
@@ -82,21 +86,22 @@ int usage(const QString &what, const QString &todo = QString())
     const QString next = !todo.isEmpty() ? todo
                                          : QStringLiteral("run '%1 --help' for the commands and options")
                                                .arg(QString::fromLocal8Bit(cli_program_name()));
-    std::fprintf(stderr, "%s: %s; %s.\n", cli_program_name(), qPrintable(cause), qPrintable(next));
+    args->usage_error = QStringLiteral("%1; %2.").arg(cause, next);
+    std::fprintf(stderr, "%s: %s\n", cli_program_name(), qPrintable(args->usage_error));
     return kExitUsage;
 }
 
 // Every --dat must be a folder: a mistyped one would otherwise leave the dump unverified
 // with no word of why.
-int check_dat_dirs(const QStringList &dirs)
+int check_dat_dirs(CliArgs *args, const QStringList &dirs)
 {
     for (const QString &d : dirs) {
         const QFileInfo info(d);
         if (!info.exists())
-            return usage(QStringLiteral("--dat %1: no such folder").arg(d),
+            return usage(args, QStringLiteral("--dat %1: no such folder").arg(d),
                          QStringLiteral("create it, or name the folder that holds the known-dump lists (*.dat, *.xml)"));
         if (!info.isDir())
-            return usage(QStringLiteral("--dat %1: not a folder").arg(d),
+            return usage(args, QStringLiteral("--dat %1: not a folder").arg(d),
                          QStringLiteral("name the folder that holds the known-dump lists (*.dat, *.xml), not a file"));
     }
     return -1;
@@ -142,8 +147,15 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
     }
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands above."),
                                  QStringLiteral("<command> [FILE]"));
-    if (!parser.parse(arguments))
-        return usage(parser.errorText());
+    const bool parsed = parser.parse(arguments);
+    // Known even when the rest is wrong: a script that asked for JSON gets its error as JSON.
+    args->json = parser.isSet(QStringLiteral("json"));
+    if (!parsed) {
+        int used = 0;
+        if (const CommandRow *row = find_command(parser.positionalArguments(), &used))
+            args->command = QString::fromLatin1(row->words);
+        return usage(args, parser.errorText());
+    }
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return kExitOk;
@@ -156,27 +168,32 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
 
     const QStringList words = parser.positionalArguments();
     if (words.isEmpty())
-        return usage(QStringLiteral("no command given"));
+        return usage(args, QStringLiteral("no command given"));
     int used = 0;
     const CommandRow *row = find_command(words, &used);
     if (!row)
-        return usage(QStringLiteral("unknown command '%1'").arg(words.join(QLatin1Char(' '))));
+        return usage(args, QStringLiteral("unknown command '%1'").arg(words.join(QLatin1Char(' '))));
+    args->command = QString::fromLatin1(row->words);
     const QStringList rest = words.mid(used);
     if (row->files == 1 && rest.size() != 1)
-        return usage(QStringLiteral("'%1' needs one FILE").arg(QLatin1String(row->words)));
+        return usage(args, QStringLiteral("'%1' needs one FILE").arg(QLatin1String(row->words)));
     if (row->files == 2 && rest.size() != 2)
-        return usage(QStringLiteral("'%1' needs IN and OUT").arg(QLatin1String(row->words)));
+        return usage(args, QStringLiteral("'%1' needs IN and OUT").arg(QLatin1String(row->words)));
     if (row->files == 0 && !rest.isEmpty())
-        return usage(QStringLiteral("'%1' takes no argument '%2'").arg(QLatin1String(row->words), rest.first()));
+        return usage(args, QStringLiteral("'%1' takes no argument '%2'").arg(QLatin1String(row->words), rest.first()));
     for (const OptionRow &o : kOptions) {
         const QString name = QString::fromLatin1(o.name);
         if (parser.isSet(name) && !allowed(*row, name))
-            return usage(QStringLiteral("'%1' does not take --%2").arg(QLatin1String(row->words), name));
+            return usage(args, QStringLiteral("'%1' does not take --%2").arg(QLatin1String(row->words), name));
     }
 
-    const int dat = check_dat_dirs(parser.values(QStringLiteral("dat")));
+    const int dat = check_dat_dirs(args, parser.values(QStringLiteral("dat")));
     if (dat >= 0)
         return dat;
+    const QString lang = parser.value(QStringLiteral("lang"));
+    if (parser.isSet(QStringLiteral("lang")) && !language_row(lang))
+        return usage(args, QStringLiteral("--lang %1: not a language of the program").arg(lang),
+                     QStringLiteral("use ja, zh or en"));
 
     args->command = QString::fromLatin1(row->words);
     args->file = rest.value(0);
@@ -195,6 +212,7 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
     args->yes = parser.isSet(QStringLiteral("yes"));
     args->erase = parser.isSet(QStringLiteral("erase"));
     args->no_verify = parser.isSet(QStringLiteral("no-verify"));
+    args->lang = lang;
     *command = row;
     return -1;
 }

@@ -26,6 +26,9 @@ struct CliArgs {
     bool yes = false;
     bool erase = false;
     bool no_verify = false;
+    QString lang; // --lang: ja, zh, en, or empty
+    // A usage error as said on stderr (without the program's name), for --json.
+    QString usage_error;
 };
 
 // What a subcommand gets.
@@ -35,12 +38,13 @@ struct CliContext {
     ProgressPrinter &progress;
 };
 
-// One subcommand: its words, the files it takes (0; 1: FILE; 2: IN OUT), the options it
-// accepts besides the common ones (space-separated names), its handler and its synopsis
-// for --help.
+// One subcommand: its words, the files it takes (0; 1: FILE; 2: IN OUT), whether it talks
+// to an adapter, the options it accepts besides the common ones (space-separated names), its
+// handler and its synopsis for --help.
 struct CommandRow {
     const char *words;
     int files;
+    bool uses_adapter;
     const char *options;
     int (*run)(CliContext &);
     const char *synopsis;
@@ -50,7 +54,7 @@ extern const int kCommandCount;
 
 // Parses `arguments` (argv as a list). Returns -1 to go on with *args and *command set,
 // otherwise the exit code to end with (help and version printed: 0; a usage error
-// already said on stderr: 1).
+// already said on stderr: 1, with args->usage_error and args->json set).
 int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **command);
 
 #endif

@@ -4,8 +4,10 @@
 #include "atomic_output.h"
 #include "exit_codes.h"
 #include "result_codes.h"
+#include "run_log.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -29,11 +31,31 @@ const char *exit_meaning(int exit)
     return "";
 }
 
+void put_json(const QJsonObject &object)
+{
+    put(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+}
+
 } // namespace
 
-CliOutput::CliOutput(const QString &command, bool json, bool quiet, const QString &report_path)
-    : command_(command), json_(json), quiet_(quiet), report_path_(report_path)
+CliOutput::CliOutput(const QString &command, bool json, bool quiet, const QString &report_path,
+                     const Provenance &provenance)
+    : command_(command), json_(json), quiet_(quiet), report_path_(report_path), provenance_(provenance)
 {
+}
+
+void CliOutput::begin()
+{
+    if (!json_ && !quiet_)
+        put(stdout, provenance_lines(provenance_).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+QStringList CliOutput::report_lines() const
+{
+    QStringList all = provenance_lines(provenance_) + lines_;
+    if (!error_.isEmpty())
+        all << error_;
+    return all;
 }
 
 void CliOutput::say(const QString &line)
@@ -83,24 +105,42 @@ int CliOutput::fail_result(int result, const QString &detail, const QString &tod
 int CliOutput::finish(int exit)
 {
     if (!report_path_.isEmpty()) {
-        QStringList all = lines_;
-        if (!error_.isEmpty())
-            all << error_;
-        const QByteArray text = (all.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        const QByteArray text = (report_lines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
         QString why;
         if (!write_whole_file(report_path_, text, &why)) {
             exit = fail(kExitFile, QStringLiteral("cannot write the report %1 (%2)").arg(report_path_, why),
                         QStringLiteral("check the folder, its permissions and its free space"));
         }
     }
+    if (!log_folder_.isEmpty()) {
+        // The log keeps the text whatever stdout got (--json, --quiet); one entry per run.
+        const QByteArray entry = (report_lines().join(QLatin1Char('\n')) + QStringLiteral("\n\n")).toUtf8();
+        QString why;
+        if (!append_run_log(log_folder_, QDate::currentDate(), entry, &why))
+            put(stderr, QStringLiteral("%1: cannot add this run to the log (%2); the run itself is not affected.\n")
+                            .arg(QString::fromLatin1(cli_program_name()), why));
+    }
     if (json_) {
+        put_provenance(object_, provenance_);
         object_.insert(QStringLiteral("command"), command_);
         object_.insert(QStringLiteral("exit_code"), exit);
         object_.insert(QStringLiteral("result"), QString::fromLatin1(exit_meaning(exit)));
         if (!error_.isEmpty())
             object_.insert(QStringLiteral("error"), error_);
         object_.insert(QStringLiteral("report"), QJsonArray::fromStringList(lines_));
-        put(stdout, QString::fromUtf8(QJsonDocument(object_).toJson(QJsonDocument::Indented)));
+        put_json(object_);
     }
     return exit;
+}
+
+void print_usage_json(const Provenance &provenance, const QString &command, const QString &error)
+{
+    QJsonObject o;
+    put_provenance(o, provenance);
+    o.insert(QStringLiteral("command"), command.isEmpty() ? QJsonValue() : QJsonValue(command));
+    o.insert(QStringLiteral("exit_code"), int(kExitUsage));
+    o.insert(QStringLiteral("result"), QString::fromLatin1(exit_meaning(kExitUsage)));
+    o.insert(QStringLiteral("error"), error);
+    o.insert(QStringLiteral("report"), QJsonArray());
+    put_json(o);
 }

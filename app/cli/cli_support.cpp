@@ -2,6 +2,7 @@
 
 #include "adapter_session.h"
 #include "cart_info.h"
+#include "cart_profile.h"
 #include "cli_output.h"
 #include "exit_codes.h"
 #include "input_file.h"
@@ -50,6 +51,28 @@ QJsonValue oversize_json(const DumpFacts &f)
     return QJsonValue();
 }
 } // namespace
+
+const SaveTypeName kSaveTypeNames[] = {{"sram", kSaveSram}, {"eeprom", kSaveEeprom}, {"none", kSaveNone}};
+const int kSaveTypeNameCount = int(sizeof kSaveTypeNames / sizeof kSaveTypeNames[0]);
+
+const char *save_type_name(int32_t type)
+{
+    for (const SaveTypeName &t : kSaveTypeNames) {
+        if (t.type == type)
+            return t.name;
+    }
+    return "none";
+}
+
+int32_t save_type_named(const QString &name)
+{
+    for (const SaveTypeName &t : kSaveTypeNames) {
+        // "none" names what the footer says; it is no type a save can be read as.
+        if (t.type != kSaveNone && name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return t.type;
+    }
+    return -1;
+}
 
 QString gui_text(const char *key) { return QCoreApplication::translate("Gui", key); }
 

@@ -16,6 +16,18 @@
 class USBPortWin;
 struct CartInfo;
 
+// Save types by name, as --type takes them and the JSON gives them.
+struct SaveTypeName {
+    const char *name;
+    int32_t type;
+};
+extern const SaveTypeName kSaveTypeNames[];
+extern const int kSaveTypeNameCount;
+// "sram", "eeprom" or "none".
+const char *save_type_name(int32_t type);
+// The type of a --type name (sram, eeprom); -1 for any other.
+int32_t save_type_named(const QString &name);
+
 // A window text (English key, context "Gui"), translated like the window's.
 QString gui_text(const char *key);
 

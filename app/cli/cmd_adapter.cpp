@@ -15,11 +15,6 @@
 
 namespace {
 
-QString firmware_text(const DeviceInfo &d)
-{
-    return QString::asprintf("%d%d.%d%d", d.version[0], d.version[1], d.version[2], d.version[3]);
-}
-
 QString save_type_line(int type)
 {
     if (type == kSaveEeprom)
@@ -82,7 +77,7 @@ int run_info(CliContext &c)
     header.insert(QStringLiteral("developer"), QString::fromLatin1(cart.developer));
     header.insert(QStringLiteral("system"), QString::fromLatin1(cart.system));
     header.insert(QStringLiteral("rom_size"), int(cart.rom_size));
-    header.insert(QStringLiteral("save_type"), int(cart.save_type));
+    header.insert(QStringLiteral("save_type"), QLatin1String(save_type_name(cart.save_type)));
     header.insert(QStringLiteral("save_size"), int(cart.save_size));
     header.insert(QStringLiteral("game_id"), footer.game_id);
     header.insert(QStringLiteral("version"), footer.version);

@@ -31,26 +31,11 @@
 
 namespace {
 
-struct TypeName {
-    const char *name;
-    int32_t type;
-};
-const TypeName kSaveTypes[] = {{"sram", kSaveSram}, {"eeprom", kSaveEeprom}};
-
 // -1 for a size that no save memory has.
 int32_t save_size_named(const QString &name)
 {
     const int64_t bytes = parse_size(name, BareUnit::Bytes);
     return is_save_size(bytes) ? int32_t(bytes) : -1;
-}
-
-int32_t save_type_named(const QString &name)
-{
-    for (const TypeName &t : kSaveTypes) {
-        if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
-            return t.type;
-    }
-    return -1;
 }
 
 // The game of the cartridge's footer, for the backup's name; unknown when the header did not

@@ -31,6 +31,8 @@ void ProgressPrinter::start(const QString &label, ProgressText::Kind kind)
     last_value_ = -1;
     last_max_ = -1;
     drawn_ = false;
+    phase_step_ = 0;
+    phase_changed_ = false;
 }
 
 TransferHooks ProgressPrinter::hooks(const std::atomic<bool> *cancel)
@@ -38,14 +40,27 @@ TransferHooks ProgressPrinter::hooks(const std::atomic<bool> *cancel)
     TransferHooks h;
     h.ctx = this;
     h.progress = [](void *ctx, int value, int max) { static_cast<ProgressPrinter *>(ctx)->update(value, max); };
+    h.phase = [](void *ctx, const PhaseReport &r) { static_cast<ProgressPrinter *>(ctx)->phase(r); };
     h.cancel = cancel;
     return h;
+}
+
+void ProgressPrinter::phase(const PhaseReport &report)
+{
+    if (mode_ == Mode::Off)
+        return;
+    text_.phase(report, clock_.elapsed());
+    if (report.step != phase_step_)
+        phase_changed_ = true;
+    phase_step_ = report.step;
 }
 
 QString ProgressPrinter::line(int value, int max) const
 {
     QString out = label_ + QStringLiteral(": ") + text_.text(value, max, clock_.elapsed());
-    if (kind_ == ProgressText::Kind::Transfer)
+    // The bytes of the phase under way, as its percent; none to tell when nothing is to move.
+    text_.shown(&value, &max);
+    if (kind_ == ProgressText::Kind::Transfer && max > 0)
         out += QStringLiteral(" · %1/%2 KiB").arg(kib(value), kib(max));
     return out;
 }
@@ -55,10 +70,11 @@ void ProgressPrinter::update(int value, int max)
     if (mode_ == Mode::Off)
         return;
     const qint64 now = clock_.elapsed();
-    const bool last = max > 0 && value >= max;
+    const bool last = (max > 0 && value >= max) || phase_changed_;
     const qint64 interval = mode_ == Mode::Bar ? kBarIntervalMs : kLineIntervalMs;
     if (last_ms_ >= 0 && ((now - last_ms_ < interval && !last) || (value == last_value_ && max == last_max_)))
         return;
+    phase_changed_ = false;
     last_ms_ = now;
     last_value_ = value;
     last_max_ = max;
@@ -69,7 +85,7 @@ void ProgressPrinter::update(int value, int max)
         return;
     }
     if (kind_ == ProgressText::Kind::Transfer) {
-        const int filled = max > 0 ? int(qint64(value) * kBarWidth / max) : 0;
+        const int filled = max > 0 ? int(qint64(value) * kBarWidth / max) : kBarWidth;
         text = QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('.'))
                + QStringLiteral("] ") + text;
     }

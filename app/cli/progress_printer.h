@@ -21,6 +21,8 @@ public:
     // Hooks that report here and cancel through `cancel`.
     TransferHooks hooks(const std::atomic<bool> *cancel);
     void update(int value, int max);
+    // A phase's own progress, reported just before the same report on update().
+    void phase(const PhaseReport &report);
     // Ends the bar's line (call once the phase is over).
     void finish();
 
@@ -37,6 +39,8 @@ private:
     int last_value_ = -1; // a repeated report is not printed twice
     int last_max_ = -1;
     bool drawn_ = false;
+    int phase_step_ = 0;         // the phase of the last report
+    bool phase_changed_ = false; // a new phase is shown at once, not after the interval
 };
 
 #endif

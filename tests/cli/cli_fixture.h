@@ -126,12 +126,15 @@ public:
 
     QString at(const QString &name) const { return dir.filePath(name); }
 
-    // The environment of every run: data folders inside the test's folder, the line on the
-    // virtual clock unless `real_time`, plus `extra` ("NAME=value").
+    // The environment of every run: data and settings folders inside the test's folder,
+    // English as the system's language, the line on the virtual clock unless `real_time`,
+    // plus `extra` ("NAME=value").
     QProcessEnvironment env(const QStringList &extra, bool real_time) const
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("XDG_DATA_HOME"), at(QStringLiteral("data")));
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), at(QStringLiteral("config")));
+        e.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
         e.remove(QStringLiteral("QUORIN_DEMO_STATE"));
         e.remove(QStringLiteral("QUORIN_DEMO_TEST_NO_ADAPTER"));
         e.remove(QStringLiteral("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES"));

@@ -19,6 +19,16 @@ class TestCliBadInput : public QObject, public CliHarness
 
     QString state() const { return at(QStringLiteral("cart.state")); }
 
+    // The day's logs by name: what a run may add to, and only at the end.
+    QMap<QString, QByteArray> log_contents() const
+    {
+        QMap<QString, QByteArray> out;
+        const QDir logs(at(QStringLiteral("data/Calvetra/Drussel/logs")));
+        for (const QString &name : logs.entryList(QDir::Files))
+            out.insert(name, read_file(logs.filePath(name)));
+        return out;
+    }
+
     QStringList with_state(const QStringList &extra) const
     {
         return QStringList{QStringLiteral("QUORIN_DEMO_STATE=") + state()} + extra;
@@ -28,6 +38,7 @@ class TestCliBadInput : public QObject, public CliHarness
     void refused_without_a_trace(const QStringList &args, const QStringList &extra, int exit, const QString &says)
     {
         const QMap<QString, QByteArray> before = snapshot(dir.path());
+        const QMap<QString, QByteArray> logs_were = log_contents();
         QVERIFY(before.contains(QStringLiteral("cart.state")));
         const Run r = run(args, with_state(extra));
         QVERIFY2(r.exit == exit, qPrintable(QStringLiteral("exit %1: %2").arg(r.exit).arg(QString::fromLocal8Bit(r.err))));
@@ -35,8 +46,33 @@ class TestCliBadInput : public QObject, public CliHarness
         // Progress may come first; the error is the last line and names the program.
         const QList<QByteArray> err_lines = r.err.trimmed().split('\n');
         QVERIFY2(err_lines.last().startsWith("quorin-demo-cli: "), r.err.constData());
-        const QMap<QString, QByteArray> after = snapshot(dir.path());
-        QVERIFY2(after == before, qPrintable(differences(before, after)));
+        QMap<QString, QByteArray> after = snapshot(dir.path());
+        // The refused run is added to the day's log, after what the log held: nothing else changes.
+        QMap<QString, QByteArray> logs_before = before;
+        const QString logs = QStringLiteral("data/Calvetra/Drussel/logs/");
+        for (auto it = after.begin(); it != after.end();) {
+            const bool made_for_the_log = it.value() == "dir" && !logs_before.contains(it.key())
+                                          && logs.startsWith(it.key() + QLatin1Char('/'));
+            if (made_for_the_log) {
+                it = after.erase(it);
+                continue;
+            }
+            if (!it.key().startsWith(logs)) {
+                ++it;
+                continue;
+            }
+            logs_before.remove(it.key());
+            it = after.erase(it);
+        }
+        const QMap<QString, QByteArray> logs_are = log_contents();
+        for (auto it = logs_are.constBegin(); it != logs_are.constEnd(); ++it) {
+            const QByteArray was = logs_were.value(it.key());
+            QVERIFY2(it.value().startsWith(was), qPrintable(it.key()));
+            if (it.value().size() > was.size())
+                QVERIFY2(it.value().endsWith(err_lines.last().mid(int(strlen("quorin-demo-cli: "))) + "\n\n"),
+                         it.value().right(300).constData());
+        }
+        QVERIFY2(after == logs_before, qPrintable(differences(logs_before, after)));
     }
 
 private slots:

@@ -256,6 +256,63 @@ private slots:
         QCOMPARE(p.text(value, max, 1000 + elapsed_ms), text);
     }
 
+    // A run of several phases: the phase named, with its own percent, speed and time left
+    // from its own start; the whole run's (value, max) only decides when all is done.
+    void phase_text_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("name");
+        QTest::addColumn<int>("value"); // the phase's own
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("whole_value");
+        QTest::addColumn<int>("whole_max");
+        QTest::addColumn<qint64>("phase_start_ms"); // the run starts at 1000
+        QTest::addColumn<qint64>("now_ms");
+        QTest::addColumn<QString>("text");
+        const int backup = int(PhaseName::Backup), write = int(PhaseName::Write), verify = int(PhaseName::Verify);
+        QTest::newRow("read-back half done, timed from its own start")
+            << 2 << 2 << verify << 0x40000 << 0x80000 << 0xC0000 << 0x100000 << qint64(5000) << qint64(7000)
+            << "verify 2/2 · 50% · 128.0 KiB/s · 0:02 left";
+        QTest::newRow("backup half read while the bar is at a quarter")
+            << 1 << 3 << backup << 0x8000 << 0x10000 << 0x8000 << 0x20000 << qint64(1000) << qint64(2000)
+            << "backup 1/3 · 50% · 32.0 KiB/s · 0:01 left";
+        QTest::newRow("phase just started") << 2 << 3 << write << 0 << 0x8000 << 0x10000 << 0x20000 << qint64(3000)
+                                            << qint64(3000) << "write 2/3 · 0%";
+        QTest::newRow("whole run done: the last phase done")
+            << 3 << 3 << verify << 0x7E00 << 0x8000 << 0x20000 << 0x20000 << qint64(4000) << qint64(5000)
+            << "verify 3/3 · 100%";
+        QTest::newRow("no count: no 0/0") << 1 << 0 << write << 0x4000 << 0x8000 << 0x4000 << 0x10000 << qint64(1000)
+                                          << qint64(1000) << "50%";
+        QTest::newRow("nothing to move") << 1 << 1 << write << 0 << 0 << 0 << 0 << qint64(1000) << qint64(1000)
+                                         << "write 1/1 · 100%";
+    }
+    void phase_text()
+    {
+        QFETCH(int, step);
+        QFETCH(int, steps);
+        QFETCH(int, name);
+        QFETCH(int, value);
+        QFETCH(int, max);
+        QFETCH(int, whole_value);
+        QFETCH(int, whole_max);
+        QFETCH(qint64, phase_start_ms);
+        QFETCH(qint64, now_ms);
+        QFETCH(QString, text);
+        ProgressText p;
+        p.start(ProgressText::Kind::Transfer, 1000);
+        PhaseReport r;
+        r.step = step;
+        r.steps = steps;
+        r.name = PhaseName(name);
+        r.value = 0;
+        r.max = max;
+        p.phase(r, phase_start_ms); // the phase's first report starts its clock
+        r.value = value;
+        p.phase(r, now_ms); // a later report of the same phase does not
+        QCOMPARE(p.text(whole_value, whole_max, now_ms), text);
+    }
+
     void progress_bar_shows_the_text()
     {
         Session s;
@@ -294,7 +351,10 @@ private slots:
         }
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()), expected);
+        // The console's text, after the header that says what wrote it (tst_e2e_reports).
+        const QString saved = QString::fromUtf8(f.readAll());
+        QVERIFY2(saved.startsWith(QLatin1String("Program: quorin 3.2\n")), qPrintable(saved));
+        QVERIFY2(saved.endsWith(QStringLiteral("\n\n") + expected), qPrintable(saved));
         clear->trigger();
         QVERIFY(console->toPlainText().isEmpty());
     }

@@ -183,7 +183,7 @@ void TestE2eFlash::eraseThenProgram()
     // Both phases on one bar: programming over the first half, the read-back over the second.
     QCOMPARE(s.log.progress.first(), qMakePair(0, 2 * 0x80000));
     QVERIFY(s.log.progress.contains(qMakePair(2 * 0x80000, 2 * 0x80000)));
-    QCOMPARE(s.log.progress.last(), qMakePair(256, 256));
+    QCOMPARE(s.log.progress.last(), qMakePair(2 * 0x80000, 2 * 0x80000)); // done, in bytes
     QCOMPARE(Access::last_dir(*s.gui), dir.path());
     QVERIFY(s.idle());
     QVERIFY(s.bar_reset());

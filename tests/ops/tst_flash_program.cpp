@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(count_frames(log, used), non_erased_blocks(image));
         QCOMPARE(count_frames(log, other), 0);
         Steps expected = steps_from(0, kBlockSize, kImage - kBlockSize, kImage);
-        expected.append(qMakePair(256, 256));
+        expected.append(qMakePair(kImage, kImage)); // done, in bytes as every report
         QCOMPARE(p.steps, expected);
 
         QVERIFY(dump(s.port, kImage) == image);
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(s.open());
         Progress p;
         QCOMPARE(program(s, Bytes(), 0x80000, false, p), int(kResultSuccess));
-        QCOMPARE(p.steps, (Steps{qMakePair(256, 256)}));
+        QCOMPARE(p.steps, (Steps{qMakePair(0, 0)})); // done, and nothing to move
         QCOMPARE(sim::adapter().frame_log().size(), std::size_t(1));
     }
 

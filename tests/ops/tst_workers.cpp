@@ -199,7 +199,8 @@ QString full_progress(Kind kind)
     case ReadRam: return QStringLiteral("progress 32768/32768");
     // Write and read-back: two phases of 32768 bytes on one bar.
     case WriteRam: return QStringLiteral("progress 65536/65536");
-    case WriteRom: return QStringLiteral("progress 256/256");
+    // Programming and read-back of one bank, in bytes.
+    case WriteRom: return QStringLiteral("progress 131072/131072");
     case EraseRom: return QStringLiteral("progress 100/100");
     }
     return {};

@@ -285,9 +285,16 @@ struct Session {
 
     Settings *settings() { return Access::settings(*gui); }
     QString console() { return Access::console_text(*gui); }
-    // Remembers where the console ends now; appended() gives what came after.
+    // Remembers where the console ends now; appended() gives what came after, with the
+    // provenance that opens each run (program, date, adapter) taken out: its date changes
+    // from run to run, and tst_e2e_reports checks it.
     void mark() { console_mark = console().size(); }
-    QString appended() { return console().mid(console_mark); }
+    QString appended()
+    {
+        static const QRegularExpression provenance(
+            QStringLiteral("\nProgram: quorin(-demo)? [^\n]*\nDate: [^\n]*\nAdapter: [^\n]*(?=\n|$)"));
+        return console().mid(console_mark).remove(provenance);
+    }
     // What came after mark() with each report entry taken out: exactly the text of the
     // reports received (one print_line of the lines joined), so exact-text assertions
     // keep checking every other line. A report that is not there is left as a difference.

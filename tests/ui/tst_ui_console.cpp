@@ -1,9 +1,16 @@
 // The console: plain-text lines, the separator, its look, and the scroll rule.
 #include "console.h"
+#include "translation_choice.h"
 
+#include <QMenu>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+
+#include <memory>
 
 namespace {
 
@@ -42,6 +49,7 @@ class TestConsole : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void looks();
     void text_is_always_plain_data();
     void text_is_always_plain();
@@ -51,7 +59,106 @@ private slots:
     void stays_at_bottom_when_at_bottom();
     void stays_put_when_scrolled_up();
     void typing_changes_nothing();
+    void language_menu_remembers_the_choice();
+    void run_reports_go_out_whole();
+    void saved_log_opens_with_the_header();
+
+private:
+    QTemporaryDir settings_dir;
 };
+
+void TestConsole::initTestCase()
+{
+    // The Language menu writes the settings: into a folder of the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Calvetra"));
+    QCoreApplication::setApplicationName(QStringLiteral("ConsoleTest"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_dir.path());
+}
+
+void TestConsole::language_menu_remembers_the_choice()
+{
+    QSettings().remove(QStringLiteral("language"));
+    Console c;
+    std::unique_ptr<QMenu> menu(c.build_menu());
+    QMenu *languages = menu->findChild<QMenu *>(QStringLiteral("language_menu"));
+    QVERIFY(languages);
+    QCOMPARE(languages->title(), QStringLiteral("Language"));
+    // Each in its own name; none chosen yet means the system's.
+    const struct {
+        const char *code;
+        const char *text;
+    } entries[] = {{"en", "English"}, {"ja", "日本語"}, {"zh", "中文"}, {"system", "System"}};
+    for (const auto &e : entries) {
+        QAction *a = languages->findChild<QAction *>(QStringLiteral("language_") + QLatin1String(e.code));
+        QVERIFY2(a, e.code);
+        QCOMPARE(a->text(), QString::fromUtf8(e.text));
+        QVERIFY(a->isCheckable());
+        QCOMPARE(a->isChecked(), QByteArray(e.code) == "system");
+    }
+
+    languages->findChild<QAction *>(QStringLiteral("language_ja"))->trigger();
+    QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("ja"));
+    QCOMPARE(remembered_language(), QStringLiteral("ja"));
+    // Said plainly that it waits for the next start.
+    QVERIFY2(c.toPlainText().endsWith(QString::fromUtf8("Language: 日本語. It takes effect the next time Quorin starts.")),
+             qPrintable(c.toPlainText()));
+
+    // A new menu shows the remembered choice, and only it.
+    menu.reset(c.build_menu());
+    languages = menu->findChild<QMenu *>(QStringLiteral("language_menu"));
+    QVERIFY(languages->findChild<QAction *>(QStringLiteral("language_ja"))->isChecked());
+    QVERIFY(!languages->findChild<QAction *>(QStringLiteral("language_system"))->isChecked());
+    languages->findChild<QAction *>(QStringLiteral("language_system"))->trigger();
+    QCOMPARE(remembered_language(), QStringLiteral("system"));
+    QVERIFY(c.toPlainText().endsWith(QStringLiteral("Language: the system's language. It takes effect the next time "
+                                                    "Quorin starts.")));
+}
+
+void TestConsole::run_reports_go_out_whole()
+{
+    Console c;
+    QStringList reports;
+    c.run_ended = [&reports](const QString &text) { reports << text; };
+    c.print_line(QStringLiteral("before any run"));
+    c.start_run();
+    c.print_line(QStringLiteral("Program: x\nDate: y"));
+    c.print_line(QStringLiteral("result"));
+    QVERIFY(reports.isEmpty()); // not before its separator
+    c.print_separator();
+    QCOMPARE(reports, QStringList{QStringLiteral("Program: x\nDate: y\nresult")});
+    c.print_line(QStringLiteral("between runs"));
+    c.print_separator(); // closes nothing
+    QCOMPARE(reports.size(), 1);
+    // A run left open is closed by the next one, and by end_run.
+    c.start_run();
+    c.print_line(QStringLiteral("declined"));
+    c.start_run();
+    c.print_line(QStringLiteral("next"));
+    c.end_run();
+    QCOMPARE(reports, (QStringList{"Program: x\nDate: y\nresult", "declined", "next"}));
+    c.end_run();
+    QCOMPARE(reports.size(), 3);
+}
+
+void TestConsole::saved_log_opens_with_the_header()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    Console c;
+    c.print_line(QStringLiteral("line"));
+    QString why;
+    QVERIFY(c.save_log(path, &why));
+    QFile plain(path);
+    QVERIFY(plain.open(QIODevice::ReadOnly));
+    QCOMPARE(plain.readAll(), QByteArray("line")); // no header asked for: the text as it is
+    c.log_header = [] { return QStringList{"Program: quorin 3.2", "Date: now"}; };
+    QVERIFY(c.save_log(path, &why));
+    QFile headed(path);
+    QVERIFY(headed.open(QIODevice::ReadOnly));
+    QCOMPARE(headed.readAll(), QByteArray("Program: quorin 3.2\nDate: now\n\nline"));
+}
 
 void TestConsole::looks()
 {

@@ -79,6 +79,9 @@ private slots:
     void cleanup();
     void choice_data();
     void choice();
+    void language_order_data();
+    void language_order();
+    void installed_folders_beside_the_program();
     void translated_window();
     void translated_result_messages();
     void linguist_sources_cover_every_text_data();
@@ -136,6 +139,102 @@ void TestTranslation::choice()
 
     QCOMPARE(install_translation(translator, dir.path()), installed);
     QCOMPARE(QCoreApplication::translate("Gui", "Cancel"), cancel_caption);
+}
+
+void TestTranslation::language_order_data()
+{
+    QTest::addColumn<QStringList>("beside");     // files in the program's folder
+    QTest::addColumn<QStringList>("installed");  // paths present in the installed folders
+    QTest::addColumn<QString>("option");         // --lang
+    QTest::addColumn<QString>("remembered");     // the console menu's setting
+    QTest::addColumn<QStringList>("ui");         // the system's languages
+    QTest::addColumn<QString>("file");           // chosen; empty: English
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("missing");
+
+    const QString share = QStringLiteral("/p/share/quorin/translations/");
+    const QString build = QStringLiteral("/p/translations/");
+    const QStringList both{share + "quorin_jpn.qm", share + "quorin_chs.qm"};
+    const int beside = int(LanguageSource::Beside), option = int(LanguageSource::Option),
+              remembered = int(LanguageSource::Remembered), system = int(LanguageSource::System),
+              none = int(LanguageSource::None);
+    const QStringList ja{"ja-JP"}, zh{"zh-CN"}, en{"en-US"};
+
+    QTest::newRow("English system") << QStringList() << both << "" << "" << en << "" << system << "";
+    QTest::newRow("Japanese system") << QStringList() << both << "" << "" << ja << share + "quorin_jpn.qm" << system << "";
+    QTest::newRow("Chinese system, Qt's script form") << QStringList() << both << "" << "" << QStringList{"zh-Hans-CN"}
+                                                      << share + "quorin_chs.qm" << system << "";
+    QTest::newRow("first system language we have") << QStringList() << both << "" << "" << QStringList{"fr-FR", "ja", "zh"}
+                                                   << share + "quorin_jpn.qm" << system << "";
+    QTest::newRow("English before Japanese in the system's list") << QStringList() << both << "" << ""
+                                                                  << QStringList{"en-GB", "ja-JP"} << "" << system << "";
+    QTest::newRow("system language not installed: English") << QStringList() << QStringList() << "" << "" << ja << ""
+                                                            << system << "";
+    QTest::newRow("no language we know") << QStringList() << both << "" << "" << QStringList{"C", "fr"} << "" << none << "";
+    QTest::newRow("beside wins over all") << QStringList{"quorin_jpn.qm"} << both << "zh" << "zh" << zh
+                                          << "/p/bin/quorin_jpn.qm" << beside << "";
+    QTest::newRow("beside Chinese over --lang en") << QStringList{"quorin_chs.qm"} << both << "en" << "" << en
+                                                   << "/p/bin/quorin_chs.qm" << beside << "";
+    QTest::newRow("beside: Japanese before Chinese") << QStringList{"quorin_chs.qm", "quorin_jpn.qm"} << both << "" << ""
+                                                     << en << "/p/bin/quorin_jpn.qm" << beside << "";
+    QTest::newRow("--lang over the system") << QStringList() << both << "zh" << "" << ja << share + "quorin_chs.qm"
+                                            << option << "";
+    QTest::newRow("--lang en on a Japanese system") << QStringList() << both << "en" << "" << ja << "" << option << "";
+    QTest::newRow("--lang over remembered") << QStringList() << both << "ja" << "zh" << zh << share + "quorin_jpn.qm"
+                                            << option << "";
+    QTest::newRow("remembered over the system") << QStringList() << both << "" << "zh" << ja << share + "quorin_chs.qm"
+                                                << remembered << "";
+    QTest::newRow("remembered English") << QStringList() << both << "" << "en" << ja << "" << remembered << "";
+    QTest::newRow("remembered System") << QStringList() << both << "" << "system" << ja << share + "quorin_jpn.qm"
+                                       << system << "";
+    QTest::newRow("remembered nonsense") << QStringList() << both << "" << "klingon" << zh << share + "quorin_chs.qm"
+                                         << system << "";
+    QTest::newRow("--lang ja not installed: English, said") << QStringList() << QStringList() << "ja" << "" << zh << ""
+                                                            << option << "ja";
+    QTest::newRow("remembered zh not installed") << QStringList() << QStringList{share + "quorin_jpn.qm"} << "" << "zh"
+                                                 << ja << "" << remembered << "zh";
+    QTest::newRow("the build tree's folder") << QStringList() << QStringList{build + "quorin_jpn.qm"} << "ja" << "" << en
+                                             << build + "quorin_jpn.qm" << option << "";
+    QTest::newRow("installed folder before the build tree's")
+        << QStringList() << QStringList{build + "quorin_jpn.qm", share + "quorin_jpn.qm"} << "" << "" << ja
+        << share + "quorin_jpn.qm" << system << "";
+}
+
+void TestTranslation::language_order()
+{
+    QFETCH(QStringList, beside);
+    QFETCH(QStringList, installed);
+    QFETCH(QString, option);
+    QFETCH(QString, remembered);
+    QFETCH(QStringList, ui);
+    QFETCH(QString, file);
+    QFETCH(int, source);
+    QFETCH(QString, missing);
+
+    QSet<QString> present;
+    for (const QString &b : beside)
+        present.insert(QStringLiteral("/p/bin/") + b);
+    for (const QString &i : installed)
+        present.insert(i);
+    LanguageInputs in;
+    in.program_folder = QStringLiteral("/p/bin");
+    in.installed_folders = installed_translation_folders(in.program_folder);
+    in.option = option;
+    in.remembered = remembered;
+    in.ui_languages = ui;
+    const LanguageChoice c = choose_language(in, [&present](const QString &path) { return present.contains(path); });
+    QCOMPARE(c.file, file);
+    QCOMPARE(int(c.source), source);
+    QCOMPARE(c.missing, missing);
+}
+
+void TestTranslation::installed_folders_beside_the_program()
+{
+    QCOMPARE(installed_translation_folders(QStringLiteral("/usr/bin")),
+             (QStringList{"/usr/share/quorin/translations", "/usr/translations"}));
+    // The build tree: build/app/quorin finds build/translations.
+    QCOMPARE(installed_translation_folders(QStringLiteral("/src/build/app")).value(1),
+             QStringLiteral("/src/build/translations"));
 }
 
 void TestTranslation::translated_window()

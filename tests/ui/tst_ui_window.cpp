@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -487,7 +488,9 @@ void TestWindow::buttons_reach_their_slots_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("new_lines");
     // Each is followed by its cause line: the device list is empty, or Cart Info fills the panel in.
-    const QStringList no_adapter{">Error opening device.", cause::kNoAdapter};
+    // A run that went for the adapter opens with its provenance (the date normalised by lines_at()).
+    const QStringList no_adapter{"Program: quorin 3.2", "Date: <time>", "Adapter: no adapter", ">Error opening device.",
+                                 cause::kNoAdapter};
     QTest::newRow("Cart Info") << "Cart Info" << no_adapter;
     QTest::newRow("Read ROM") << "Read ROM" << QStringList{"Please set ROM SIZE.", cause::kRomSizeHint};
     // The flash probe's own port does not open: nothing is claimed about the cartridge.
@@ -510,7 +513,11 @@ void TestWindow::buttons_reach_their_slots()
             target = b;
     QVERIFY(target);
     QTest::mouseClick(target, Qt::LeftButton);
-    QCOMPARE(lines(g), before + new_lines);
+    QStringList after = lines(g);
+    static const QRegularExpression date(
+        QStringLiteral("^Date: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"));
+    after.replaceInStrings(date, QStringLiteral("Date: <time>"));
+    QCOMPARE(after, before + new_lines);
     verify_state(g, true);
 }
 
