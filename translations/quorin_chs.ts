@@ -764,6 +764,8 @@ Quorin closes when it is done.</source>
     <message>
         <source>(in adapter order)</source>
         <translation>（适配器顺序）</translation>
+    </message>
+    <message>
         <source>Adapter: serial %1, firmware %2</source>
         <translation>适配器：序列号 %1，固件 %2</translation>
     </message>

@@ -764,6 +764,8 @@ Quorin closes when it is done.</source>
     <message>
         <source>(in adapter order)</source>
         <translation>（アダプタ順）</translation>
+    </message>
+    <message>
         <source>Adapter: serial %1, firmware %2</source>
         <translation>アダプター: シリアル %1、ファームウェア %2</translation>
     </message>

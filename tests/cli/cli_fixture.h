@@ -100,6 +100,20 @@ inline QMap<QString, QByteArray> snapshot(const QString &root)
     return out;
 }
 
+// The same without the daily logs, which every run appends to (tst_cli_bad_input checks that
+// it only ever appends).
+inline QMap<QString, QByteArray> snapshot_but_logs(const QString &root)
+{
+    QMap<QString, QByteArray> out = snapshot(root);
+    for (auto it = out.begin(); it != out.end();) {
+        if (it.key().startsWith(QLatin1String("data/Calvetra/Drussel/logs")))
+            it = out.erase(it);
+        else
+            ++it;
+    }
+    return out;
+}
+
 inline QString differences(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
 {
     QStringList d;

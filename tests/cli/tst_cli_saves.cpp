@@ -191,11 +191,11 @@ private slots:
     {
         QFETCH(QStringList, args);
         QVERIFY(write_file(at(QStringLiteral("x.sav")), QByteArray(0x8000, 'x')));
-        const auto before = snapshot(dir.path());
+        const auto before = snapshot_but_logs(dir.path());
         const Run r = run(args);
         QCOMPARE(r.exit, 1);
         QCOMPARE(r.err.count('\n'), 1);
-        QCOMPARE(differences(before, snapshot(dir.path())), QString());
+        QCOMPARE(differences(before, snapshot_but_logs(dir.path())), QString());
     }
 
     void convert_refuses_data()
@@ -239,12 +239,12 @@ private slots:
         huge.close();
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.sav")));
         QFile::remove(at(QStringLiteral("out.sav")));
-        const auto before = snapshot(dir.path());
+        const auto before = snapshot_but_logs(dir.path());
         const Run r = run(args);
         QCOMPARE(r.exit, exit);
         QVERIFY2(r.err.contains(says.toUtf8()), r.err.constData());
         QCOMPARE(r.err.count('\n'), 1);
-        QCOMPARE(differences(before, snapshot(dir.path())), QString());
+        QCOMPARE(differences(before, snapshot_but_logs(dir.path())), QString());
     }
 
     void convert_copies_what_has_one_order_data()
@@ -364,7 +364,13 @@ private slots:
 
         const Run text = run({"save", "backups"});
         QCOMPARE(text.exit, 0);
-        const QList<QByteArray> lines = text.out.split('\n');
+        // After the report's opening lines (program, date, adapter, command line): the heading, then one
+        // row per backup.
+        QList<QByteArray> lines = text.out.split('\n');
+        while (!lines.isEmpty() && !lines.first().startsWith("Command line: "))
+            lines.removeFirst();
+        if (!lines.isEmpty())
+            lines.removeFirst();
         QVERIFY2(lines.size() >= 4, text.out.constData());
         QVERIFY2(lines.at(1).contains("game unknown"), text.out.constData());
         QVERIFY2(lines.at(2).contains("01-51 Bandai (and misc.)") && lines.at(2).contains("32 KiB (256 Kbit)"),
