@@ -2,6 +2,7 @@
 #define QUORIN_USB_PORT_H
 
 #include "abstract_port.h"
+#include "adapter_choice.h"
 #include "d2xx.h"
 
 // The adapter port over the D2XX-shaped driver layer.
@@ -22,8 +23,8 @@ public:
     bool purge() override;
 
     bool is_open() const { return handle != nullptr; }
-    // The device this port has open, as the driver lists it ("FT232R USB UART, serial
-    // QF7T2K9A, location 0107"), for the console; empty when closed or not listed.
+    // The device this port has open, as the driver listed it ("FT232R USB UART, serial
+    // QF7T2K9A, location 0107"), for the console; empty when closed.
     QString opened_device() const;
 
 private:
@@ -31,7 +32,12 @@ private:
     bool wait_first_byte(uint8_t *out);
 
     FT_HANDLE handle = nullptr;
+    ListedAdapter opened;
 };
+
+// open() opens only the adapter select_adapter() picks (adapter_choice.h): the only FT232R
+// present, or the one chosen by its serial. With several present and none chosen it opens
+// nothing. The device key follows the adapter opened.
 
 // How many adapters the driver lists (FT_CreateDeviceInfoList); 0 when the list cannot be read.
 // Tells a missing adapter from one that is present but could not be opened.

@@ -576,18 +576,40 @@ void TstLibftdiBackend::unplug()
     QCOMPARE(FT_Read(h, buf, sizeof buf, &n), FT_STATUS(FT_INVALID_HANDLE));
 }
 
+// A failed transfer is not an unplug: once the receive side is purged the handle reads
+// again. Until then every read fails, so the bytes after the loss are never taken as
+// following on from those before it.
 void TstLibftdiBackend::transient_error_is_not_fatal()
 {
     FT_HANDLE h = open_handle();
     QVERIFY(h);
     chip.arrivals.push_back({0, {}, -9});  // a stall on the IN pipe
-    chip.arrivals.push_back({0, pattern(20), 0});
+    chip.arrivals.push_back({0, pattern(30, 1), 0});  // after the loss: dropped by the purge
     uint8_t buf[20];
     uint32_t n = 77;
     QCOMPARE(FT_Read(h, buf, sizeof buf, &n), FT_STATUS(FT_IO_ERROR));
     QCOMPARE(n, 0u);
+    const int pumps = chip.pumps;
+    QCOMPARE(FT_Read(h, buf, sizeof buf, &n), FT_STATUS(FT_IO_ERROR));
+    QCOMPARE(n, 0u);
+    uint32_t rx = 77, tx = 77, ev = 77;
+    QCOMPARE(FT_GetQueueStatus(h, &rx), FT_STATUS(FT_IO_ERROR));
+    QCOMPARE(rx, 0u);
+    QCOMPARE(FT_GetStatus(h, &rx, &tx, &ev), FT_STATUS(FT_IO_ERROR));
+    QCOMPARE(rx, 0u);
+    QCOMPARE(chip.pumps, pumps);  // nothing is taken in to be counted while the stream is broken
+    // Writing still works: a recovery may need it, and it puts no received byte in doubt.
+    n = 0;
+    QCOMPARE(FT_Write(h, buf, 4, &n), FT_STATUS(FT_OK));
+    QCOMPARE(n, 4u);
+    QCOMPARE(FT_Purge(h, FT_PURGE_TX), FT_STATUS(FT_OK));
+    QCOMPARE(FT_Read(h, buf, sizeof buf, &n), FT_STATUS(FT_IO_ERROR));
+    QCOMPARE(FT_Purge(h, FT_PURGE_RX), FT_STATUS(FT_OK));
+    const std::vector<uint8_t> fresh = pattern(20, 2);
+    chip.arrivals.assign(1, Arrival{chip.now, fresh, 0});
     QCOMPARE(FT_Read(h, buf, sizeof buf, &n), FT_STATUS(FT_OK));
     QCOMPARE(n, 20u);
+    QVERIFY(std::equal(fresh.begin(), fresh.end(), buf));
     QCOMPARE(FT_Close(h), FT_STATUS(FT_OK));
 }
 
@@ -806,8 +828,12 @@ void TstLibftdiBackend::receive_stream()
     QCOMPARE(n, got);
     QVERIFY(std::equal(buf.begin(), buf.begin() + n, expected.begin()));
     if (status == FT_IO_ERROR) {
-        // The gap reported, the handle goes on: a later transfer is read whole.
+        // The gap reported, every read fails until the receive side is purged; then the
+        // handle goes on and a later transfer is read whole.
         std::vector<uint8_t> rest(100);
+        QCOMPARE(FT_Read(h, rest.data(), 100, &n), FT_STATUS(FT_IO_ERROR));
+        QCOMPARE(n, 0u);
+        QCOMPARE(FT_Purge(h, FT_PURGE_RX), FT_STATUS(FT_OK));
         QCOMPARE(FT_Read(h, rest.data(), 100, &n), FT_STATUS(FT_OK));
         QCOMPARE(n, next);
         QVERIFY(std::equal(rest.begin(), rest.end(), arrivals.back().bytes.begin()));
@@ -876,7 +902,10 @@ void TstLibftdiBackend::device_list()
     QCOMPARE(FT_Close(h), FT_STATUS(FT_OK));
     QCOMPARE(FT_CreateDeviceInfoList(&count), FT_STATUS(FT_OK));
     QCOMPARE(FT_GetDeviceInfoList(nodes, &listed_count), FT_STATUS(FT_OK));
-    QCOMPARE(nodes[0].Flags, 0u);
+    // Let go, nothing stands in for the strings it does not give: they show as unreadable
+    // (no permission), not as missing.
+    QCOMPARE(nodes[0].Flags, uint32_t(FT_FLAGS_UNREADABLE));
+    QCOMPARE(QByteArray(nodes[0].SerialNumber), QByteArray());
 
     // A failing enumeration leaves an empty snapshot, not the old one.
     chip.enumerate_rc = -5;

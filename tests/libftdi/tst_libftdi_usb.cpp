@@ -135,13 +135,16 @@ void TstLibftdiUsb::init()
     fakeusb::reset(kSerial);
     reset_device_key_for_tests();
     set_port_clock(&sim::virtual_seconds);
-    // The backend's read deadline on the adapter's clock, like everything else here.
+    // The backend's read deadline on the adapter's clock, like everything else here; the
+    // fake calls the receive transfers back itself, in step with that clock.
     d2xx_libftdi::ftdi_ops().now_ms = adapter_ms;
+    d2xx_libftdi::ftdi_ops().rx_event_thread = false;
     wall.start();
 }
 
 void TstLibftdiUsb::cleanup()
 {
+    set_chosen_adapter(QByteArray());
     d2xx_libftdi::restore_ftdi_ops();
     set_port_clock(nullptr);
     const fakeusb::State &s = fakeusb::state();
@@ -684,39 +687,48 @@ void TstLibftdiUsb::device_choice_data()
     QTest::addColumn<std::vector<fakeusb::DeviceSetup>>("bus");
     QTest::addColumn<int>("adapter_index");
     QTest::addColumn<QByteArray>("key_serial");  // empty: no key may be taken as derived
+    QTest::addColumn<QByteArray>("chosen");      // the serial the user chose; empty: none
 
     fakeusb::DeviceSetup busy = chip(0x6001, 3, "QZ000002", false);
     busy.permitted = false;
     QTest::newRow("FT2232 first on the bus")
         << std::vector<fakeusb::DeviceSetup>{chip(0x6010, 2, "FT2232AB", false), chip(0x6001, 7, kSerial, true)}
-        << 1 << QByteArray(kSerial);
+        << 1 << QByteArray(kSerial) << QByteArray();
     QTest::newRow("another FT232R that we may not open, after ours")
-        << std::vector<fakeusb::DeviceSetup>{chip(0x6001, 7, kSerial, true), busy} << 0 << QByteArray(kSerial);
+        << std::vector<fakeusb::DeviceSetup>{chip(0x6001, 7, kSerial, true), busy} << 0 << QByteArray(kSerial)
+        << QByteArray(kSerial);
     QTest::newRow("second FT232R after ours")
         << std::vector<fakeusb::DeviceSetup>{chip(0x6001, 7, kSerial, true), chip(0x6001, 9, "QZ000002", false)}
-        << 0 << QByteArray(kSerial);
+        << 0 << QByteArray(kSerial) << QByteArray(kSerial);
+    QTest::newRow("second FT232R before ours")
+        << std::vector<fakeusb::DeviceSetup>{chip(0x6001, 2, "QZ000002", false), chip(0x6001, 7, kSerial, true)}
+        << 1 << QByteArray(kSerial) << QByteArray(kSerial);
     QTest::newRow("adapter without a serial")
         << std::vector<fakeusb::DeviceSetup>{chip(0x6010, 2, "FT2232AB", false), chip(0x6001, 7, "", true)}
-        << 1 << QByteArray();
+        << 1 << QByteArray() << QByteArray();
 }
 
-// With several FTDI devices on the bus the port opens an FT232R that it can open, its
-// frames reach that device only, and the key comes from that device's own serial.
+// With several FTDI devices on the bus the port opens the FT232R that is the adapter (the
+// only one, or the one chosen), its frames reach that device only, and the key comes from
+// that device's own serial.
 void TstLibftdiUsb::device_choice()
 {
     QFETCH(std::vector<fakeusb::DeviceSetup>, bus);
     QFETCH(int, adapter_index);
     QFETCH(QByteArray, key_serial);
+    QFETCH(QByteArray, chosen);
     fakeusb::reset(bus);
     sim::adapter().set_serial(bus[std::size_t(adapter_index)].serial);
     sim::adapter().insert_flash(sim::kFlashChips[0], 0);
+    set_chosen_adapter(chosen);
 
     Port port;
     QVERIFY(port.open());
-    // The console can say which one it is.
+    // The console can say which one it is, also without a serial.
     const fakeusb::DeviceSetup &mine = bus[std::size_t(adapter_index)];
-    const QString expected = QStringLiteral("%1, serial %2, location %3")
-                                 .arg(mine.serial.empty() ? "" : "FT232R USB UART", mine.serial.c_str())
+    const QString expected = QStringLiteral("FT232R USB UART, %1, location %2")
+                                 .arg(mine.serial.empty() ? QStringLiteral("no serial")
+                                                          : QStringLiteral("serial %1").arg(mine.serial.c_str()))
                                  .arg(uint(mine.bus) << 8 | mine.address, 4, 16, QLatin1Char('0'));
     QCOMPARE(port.opened_device(), expected);
     QCOMPARE(device_key_derived(), !key_serial.isEmpty());
