@@ -35,25 +35,15 @@ constexpr unsigned int kUntimedWriteTransferMs = 5000;
 // The longest single wait for the receive pipe; a read without a timeout waits in such steps.
 constexpr int kLongestRxWaitMs = 1000;
 
-struct Handle {
+struct Handle : Receiver {
     std::mutex mu;
     ftdi_context *ctx = nullptr;
-    RxPipe *pipe = nullptr;
     bool closed = false;
-    bool dead = false;    // the device went away: every later call fails
     bool broken = false;  // a data call failed: reads fail until the receive side is purged
-    RxStream rx;
     uint32_t read_timeout_ms = 0;   // 0: wait until the count is reached
     uint32_t write_timeout_ms = 0;  // 0: no deadline for the whole call
     uint8_t latency_ms = kOpenLatencyMs;
     ListedDevice device;  // as described when opened (serial, bus/address)
-    unsigned char scratch[kRxTransferSize];
-
-    void go_dead()
-    {
-        dead = true;
-        rx.clear();
-    }
 
     // The caller is told that bytes may be missing: nothing received so far or later may be
     // handed out as following on from what it already has.
@@ -63,46 +53,6 @@ struct Handle {
         rx.clear();
     }
 };
-
-// One kept receive transfer into the handle's stream, waiting up to wait_ms for it.
-// FT_OK also when none came; FT_IO_ERROR once the device is gone or the pipe failed.
-FT_STATUS pump(Handle &d, int wait_ms, bool *got_one = nullptr)
-{
-    int len = 0, status = 0;
-    const int rc = g_ops.rx_next(d.pipe, d.scratch, &len, &status, wait_ms);
-    if (got_one)
-        *got_one = rc == 1;
-    if (rc < 0) {
-        if (rc == kUsbErrorNoDevice)
-            d.go_dead();
-        else
-            d.rx.mark_hole();
-        return FT_IO_ERROR;
-    }
-    if (rc == 0)
-        return FT_OK;
-    d.rx.absorb(d.scratch, len);  // a timed-out transfer's bytes are good bytes
-    if (status == kUsbErrorNoDevice) {
-        d.go_dead();
-        return FT_IO_ERROR;
-    }
-    if (status != kUsbSuccess && status != kUsbErrorTimeout)
-        d.rx.mark_hole();  // what the failed transfer would have carried is lost
-    return FT_OK;
-}
-
-// Takes every kept transfer that has come by now into the stream, without waiting, so slots
-// that wait for a free buffer go back into the queue before the caller goes elsewhere.
-FT_STATUS drain(Handle &d)
-{
-    for (int i = 0; i < 2 * kRxTransfers; ++i) {
-        bool got = false;
-        const FT_STATUS st = pump(d, 0, &got);
-        if (st != FT_OK || !got)
-            return st;
-    }
-    return FT_OK;
-}
 
 // The receive queue up to the first missing byte. With nothing there it waits up to
 // `wait_ms` for the chip: polling loops (FT_GetQueueStatus) wait one latency period so that
@@ -116,9 +66,9 @@ FT_STATUS queue_status(Handle &d, uint32_t *rx, int wait_ms)
         return FT_IO_ERROR;
     FT_STATUS status = FT_OK;
     if (d.rx.buffered() == 0 && !d.rx.at_hole())
-        status = pump(d, wait_ms);
+        status = d.pump(wait_ms);
     if (status == FT_OK)
-        status = drain(d);
+        status = d.drain();
     if (status == FT_OK && d.rx.buffered() == 0 && d.rx.at_hole())
         status = FT_IO_ERROR;
     if (d.dead)
@@ -304,7 +254,7 @@ FT_STATUS FT_Read(FT_HANDLE h, void *buf, uint32_t toRead, uint32_t *read)
                     break;
                 wait_ms = int(std::min<int64_t>(left, kLongestRxWaitMs));
             }
-            status = pump(d, wait_ms);
+            status = d.pump(wait_ms);
             if (status != FT_OK)
                 break;
             got += d.rx.take(dest + got, toRead - got);
@@ -312,7 +262,7 @@ FT_STATUS FT_Read(FT_HANDLE h, void *buf, uint32_t toRead, uint32_t *read)
         // Take in whatever else has come; a gap found there is this read's business only
         // if it was reached, which the next call will tell.
         if (!d.dead && status == FT_OK)
-            drain(d);
+            d.drain();
         if (d.dead)
             status = FT_IO_ERROR;
         if (status != FT_OK)
@@ -330,7 +280,7 @@ FT_STATUS FT_Write(FT_HANDLE h, void *buf, uint32_t toWrite, uint32_t *written)
         if (!written || (!buf && toWrite > 0))
             return FT_INVALID_PARAMETER;
         // Slots waiting for a free buffer go back into the queue before the request goes out.
-        if (drain(d) != FT_OK && d.dead)
+        if (d.drain() != FT_OK && d.dead)
             return FT_IO_ERROR;
         const auto *src = static_cast<const unsigned char *>(buf);
         const bool timed = d.write_timeout_ms != 0;

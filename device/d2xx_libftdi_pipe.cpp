@@ -8,7 +8,7 @@
 // Locking: `mu` guards the slots' states and the queues. No libusb call that may handle
 // events (clear_halt, handle_events) is made under it, since a callback takes it.
 #include "d2xx_libftdi_pipe.h"
-#include "d2xx_libftdi_seam.h"
+#include "d2xx_libftdi_internal.h"
 
 #include <libusb.h>
 #include <pthread.h>
@@ -347,6 +347,44 @@ void pipe_stop(RxPipe *p)
         p->events.join();
     }
     free_pipe(p);
+}
+
+// ---- a handle's receive side --------------------------------------------------
+
+FT_STATUS Receiver::pump(int wait_ms, bool *got_one)
+{
+    int len = 0, status = 0;
+    const int rc = g_ops.rx_next(pipe, scratch, &len, &status, wait_ms);
+    if (got_one)
+        *got_one = rc == 1;
+    if (rc < 0) {
+        if (rc == kUsbErrorNoDevice)
+            go_dead();
+        else
+            rx.mark_hole();
+        return FT_IO_ERROR;
+    }
+    if (rc == 0)
+        return FT_OK;
+    rx.absorb(scratch, len);  // a timed-out transfer's bytes are good bytes
+    if (status == kUsbErrorNoDevice) {
+        go_dead();
+        return FT_IO_ERROR;
+    }
+    if (status != kUsbSuccess && status != kUsbErrorTimeout)
+        rx.mark_hole();  // what the failed transfer would have carried is lost
+    return FT_OK;
+}
+
+FT_STATUS Receiver::drain()
+{
+    for (int i = 0; i < 2 * kRxTransfers; ++i) {
+        bool got = false;
+        const FT_STATUS st = pump(0, &got);
+        if (st != FT_OK || !got)
+            return st;
+    }
+    return FT_OK;
 }
 
 // ---- the byte stream of a handle ------------------------------------------------

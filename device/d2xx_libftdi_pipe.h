@@ -18,6 +18,9 @@
 #ifndef QUORIN_D2XX_LIBFTDI_PIPE_H
 #define QUORIN_D2XX_LIBFTDI_PIPE_H
 
+#include "d2xx.h"
+#include "d2xx_libftdi_seam.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -68,6 +71,28 @@ private:
     std::vector<uint8_t> bytes_;
     std::size_t head_ = 0;
     std::size_t hole_ = kNoHole;
+};
+
+// The receive side of an open handle: its pipe, and the stream of what the pipe brought.
+struct Receiver {
+    RxPipe *pipe = nullptr;
+    RxStream rx;
+    bool dead = false;  // the device went away: every later call fails
+
+    void go_dead()
+    {
+        dead = true;
+        rx.clear();
+    }
+    // One kept receive transfer into the stream, waiting up to wait_ms for it (through the
+    // seam's rx_next). FT_OK also when none came; FT_IO_ERROR once the device is gone or the
+    // pipe failed.
+    FT_STATUS pump(int wait_ms, bool *got_one = nullptr);
+    // Takes every kept transfer that has come by now into the stream, without waiting, so
+    // slots that wait for a free buffer go back into the queue before the caller goes elsewhere.
+    FT_STATUS drain();
+
+    unsigned char scratch[kRxTransferSize];
 };
 
 } // namespace d2xx_libftdi
