@@ -32,6 +32,10 @@ QString location_text(uint32_t location);
 // The FT232R devices present, in bus order; false when the list cannot be read.
 bool list_adapters(std::vector<ListedAdapter> *out);
 
+// The QSettings key under which the window remembers the chosen adapter's serial; the
+// command line reads it when --adapter is not given.
+constexpr char kAdapterSettingKey[] = "adapter_serial";
+
 // The serial of the adapter the user chose; empty when none is chosen. Process-wide, set
 // on the GUI (or main) thread before ports open.
 void set_chosen_adapter(const QByteArray &serial);

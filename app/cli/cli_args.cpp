@@ -11,14 +11,14 @@
 #include <cstdio>
 
 const CommandRow kCommands[] = {
-    {"info", false, "", run_info, "adapter firmware, flash model, decoded header and sizes"},
-    {"dump", true, "size twice force", run_dump, "dump the ROM into FILE"},
-    {"save read", true, "size type force", run_save_read, "read the save memory into FILE"},
-    {"save write", true, "size type no-backup", run_save_write, "write FILE into the save memory"},
-    {"erase", false, "yes", run_erase, "erase the flash cartridge"},
-    {"program", true, "erase no-verify", run_program, "program FILE into the flash cartridge"},
+    {"info", false, "adapter", run_info, "adapter firmware, flash model, decoded header and sizes"},
+    {"dump", true, "size twice force adapter", run_dump, "dump the ROM into FILE"},
+    {"save read", true, "size type force adapter", run_save_read, "read the save memory into FILE"},
+    {"save write", true, "size type no-backup adapter", run_save_write, "write FILE into the save memory"},
+    {"erase", false, "yes adapter", run_erase, "erase the flash cartridge"},
+    {"program", true, "erase no-verify adapter", run_program, "program FILE into the flash cartridge"},
     {"check", true, "", run_check, "the dump report of FILE, without an adapter"},
-    {"list", false, "", run_list, "the adapters present, with their serial numbers"},
+    {"list", false, "adapter", run_list, "the adapters present, with their serial numbers"},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
 
@@ -47,6 +47,8 @@ const OptionRow kOptions[] = {
     {"yes", "y", nullptr, "erase: do not ask for confirmation."},
     {"erase", nullptr, nullptr, "program: erase the chip first."},
     {"no-verify", nullptr, nullptr, "program: do not read back and compare."},
+    {"adapter", nullptr, "SERIAL", "The adapter to use, by the serial 'list' shows; needed when more than one FT232R "
+                                   "device is plugged in (default: the one last chosen in the window)."},
 };
 
 QString description()
@@ -164,6 +166,10 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
     const int dat = check_dat_dirs(parser.values(QStringLiteral("dat")));
     if (dat >= 0)
         return dat;
+    const QString adapter = parser.value(QStringLiteral("adapter"));
+    if (parser.isSet(QStringLiteral("adapter")) && adapter.isEmpty())
+        return usage(QStringLiteral("--adapter needs the adapter's serial"),
+                     QStringLiteral("run '%1 list' to see the serials").arg(QString::fromLocal8Bit(cli_program_name())));
 
     args->command = QString::fromLatin1(row->words);
     args->file = rest.value(0);
@@ -179,6 +185,7 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
     args->yes = parser.isSet(QStringLiteral("yes"));
     args->erase = parser.isSet(QStringLiteral("erase"));
     args->no_verify = parser.isSet(QStringLiteral("no-verify"));
+    args->adapter = adapter;
     *command = row;
     return -1;
 }

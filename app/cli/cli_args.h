@@ -23,6 +23,7 @@ struct CliArgs {
     bool yes = false;
     bool erase = false;
     bool no_verify = false;
+    QString adapter;      // --adapter: the adapter's serial; empty: not given
 };
 
 // What a subcommand gets.

@@ -89,9 +89,12 @@ public:
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("XDG_DATA_HOME"), at(QStringLiteral("data")));
+        // The window's settings (its remembered adapter) are the test's own too.
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), at(QStringLiteral("config")));
         e.remove(QStringLiteral("QUORIN_DEMO_STATE"));
         e.remove(QStringLiteral("QUORIN_DEMO_TEST_NO_ADAPTER"));
         e.remove(QStringLiteral("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES"));
+        e.remove(QStringLiteral("QUORIN_DEMO_TEST_OTHER_ADAPTERS"));
         if (real_time)
             e.remove(QStringLiteral("QUORIN_DEMO_INSTANT"));
         else
