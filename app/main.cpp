@@ -1,5 +1,6 @@
 // Quorin's entry point: identity, translation, the main window and the event loop.
 #include "gui.h"
+#include "stop_signals.h"
 #include "translation_choice.h"
 #ifdef QUORIN_DEMO_PROGRAM
 #include "demo_state.h"
@@ -36,7 +37,15 @@ int main(int argc, char *argv[])
 #ifdef QUORIN_DEMO_PROGRAM
         window.mark_demo();
 #endif
-        window.use_saved_session(); // last folder and geometry of the previous run
+        window.use_saved_session(); // last folder, geometry and chosen adapter of the previous run
+        // Stopped by a signal, the window ends like Cancel and closes, so the kernel's serial
+        // driver is given back on the way out; quit() also leaves a dialog that is open.
+        StopSignals stop_signals;
+        QObject::connect(&stop_signals, &StopSignals::received, &window, [&window] {
+            window.quit_on_signal();
+            if (!window.isVisible())
+                QCoreApplication::quit();
+        });
         window.show();
         code = app.exec();
     } // the window waits for its workers here, so the cartridge is final below

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "console.h"
 #include "flash_probe.h"
+#include "result_codes.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,10 @@ QString version_digits(const DeviceInfo &info)
 
 void Gui::show_info()
 {
+    if (!adapter_settled()) {
+        print_error(kResultDeviceOpen);
+        return;
+    }
     const std::unique_ptr<AbstractPort> info_port(create_port());
     const std::unique_ptr<AbstractPort> port(create_port());
     const CartInfo info = read_cart_info(info_port.get(), port.get());
@@ -66,7 +71,7 @@ void Gui::startup_info()
 {
     DeviceInfo info;
     const std::unique_ptr<AbstractPort> port(create_port());
-    if (cmd_device_info(port.get(), &info) == 1) {
+    if (adapter_settled() && cmd_device_info(port.get(), &info) == 1) {
         console->print_line(tr("Device connected"));
         console->print_line(tr("Device firmware version:") + version_digits(info));
     } else {
