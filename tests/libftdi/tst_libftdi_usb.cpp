@@ -3,6 +3,7 @@
 // emulated adapter. Everything runs on the adapter's virtual clock.
 #include "fake_libusb.h"
 #include "guarded_link.h"
+#include "usb_fixture.h"
 
 #include "cart_header.h"
 #include "cart_profile.h"
@@ -29,51 +30,9 @@
 
 Q_DECLARE_METATYPE(std::vector<fakeusb::DeviceSetup>)
 
+using namespace usbtest;
+
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-const char kSerial[] = "QF7T2K9A";
-
-int64_t adapter_ms()
-{
-    return sim::adapter().now_us() / 1000;
-}
-
-Bytes random_bytes(std::size_t n, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    Bytes out(n);
-    for (auto &b : out)
-        b = uint8_t(gen() >> 24);
-    return out;
-}
-
-// A ROM image whose last 16 bytes are a header for the given size code.
-Bytes rom_with_header(std::size_t size, uint8_t size_code, uint32_t seed)
-{
-    Bytes rom = random_bytes(size, seed);
-    uint8_t *h = rom.data() + size - 16;
-    std::memset(h, 0, 16);
-    h[0] = 0xEA;   // jump opcode, as cartridges carry it
-    h[6] = 0x01;   // publisher
-    h[7] = 0x01;   // color
-    h[10] = size_code;
-    h[11] = 0x00;  // no save
-    return rom;
-}
-
-Bytes file_contents(FILE *f)
-{
-    std::fflush(f);
-    std::fseek(f, 0, SEEK_END);
-    const long n = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    Bytes out(std::size_t(std::max(n, 0L)));
-    if (!out.empty() && std::fread(out.data(), 1, out.size(), f) != out.size())
-        out.clear();
-    return out;
-}
 
 bool has_control(uint8_t request, uint16_t value, uint16_t index)
 {
@@ -83,13 +42,6 @@ bool has_control(uint8_t request, uint16_t value, uint16_t index)
     }
     return false;
 }
-
-// A port that is closed however the test ends, so one failure does not leak into the next test.
-class Port : public USBPortWin
-{
-public:
-    ~Port() override { close(); }
-};
 
 } // namespace
 
@@ -415,17 +367,6 @@ bool request_rom(FT_HANDLE h, uint32_t address, uint32_t length)
     f.seal();
     uint32_t written = 0;
     return FT_Write(h, f.bytes, kFrameSize, &written) == FT_OK && written == kFrameSize;
-}
-
-fakeusb::DeviceSetup chip(uint16_t product, uint8_t address, const char *serial, bool adapter)
-{
-    fakeusb::DeviceSetup d;
-    d.product = product;
-    d.bcd_device = product == 0x6001 ? 0x0600 : 0x0700;
-    d.address = address;
-    d.serial = serial;
-    d.adapter = adapter;
-    return d;
 }
 
 enum class Op { Dump, SaveWrite, Program };
