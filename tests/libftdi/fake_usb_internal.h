@@ -22,6 +22,7 @@ constexpr int kChipRxBuffer = 256;  // the FT232R's receive FIFO
 constexpr int64_t kForeverUs = INT64_C(1) << 50;
 constexpr uint8_t kInEp = 0x81;
 constexpr uint8_t kOutEp = 0x02;
+constexpr uint16_t kFlowRtsCts = 0x0100;  // SetFlowCtrl: the chip sends only while CTS is up
 
 struct Ctx {
     int id;
@@ -111,6 +112,13 @@ int next_in_ordinal(const Dev &d);
 int bulk_in(libusb_device_handle *h, unsigned char *data, int length, int *actual, unsigned int timeout_ms);
 int bulk_out(libusb_device_handle *h, const unsigned char *data, int length, int *actual);
 int vendor_out(Dev &d, uint8_t request, uint16_t value, uint16_t index);
+// The adapter's line set as the adapter's chip is configured.
+void push_line();
+// Moves what the adapter has sent by now into the chip's receive buffer.
+void take_uart_bytes(Dev &d);
+// Forgets the clock-side bookkeeping (reset()).
+void clear_time_state();
+int64_t cpu_ns();
 
 } // namespace detail
 } // namespace fakeusb
