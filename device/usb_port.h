@@ -11,6 +11,8 @@ class USBPortWin : public AbstractPort
     Q_OBJECT
 public:
     USBPortWin() = default;
+    // An open port holds a receive thread in the libftdi backend: let go of it with the port.
+    ~USBPortWin() override { close(); }
 
     bool open() override;
     bool close() override;
