@@ -43,6 +43,7 @@ struct FakeChip {
     std::vector<unsigned int> write_timeouts;
     std::vector<ListedDevice> devices;
     int open_rc = 0;
+    const char *serial_at_open = nullptr;  // another device took the listed place before the open
     int reset_modes_rc = 0;
     int rx_start_rc = 0;
     int enumerate_rc = 0;
@@ -104,6 +105,8 @@ int f_open_at(ftdi_context *, const ListedDevice &which, ListedDevice *opened)
     for (const ListedDevice &d : chip.devices) {
         if (d.bus == which.bus && d.address == which.address) {
             *opened = d;
+            if (chip.serial_at_open)
+                std::strncpy(opened->serial, chip.serial_at_open, sizeof opened->serial - 1);
             return 0;
         }
     }
@@ -268,6 +271,9 @@ private slots:
     void port_open_configures_the_line();
     void open_failures_data();
     void open_failures();
+    void open_by_serial_or_location_data();
+    void open_by_serial_or_location();
+    void open_ex_refuses_bad_arguments();
     void read_deadline_data();
     void read_deadline();
     void read_keeps_surplus_in_order();
@@ -390,6 +396,68 @@ void TstLibftdiBackend::open_failures()
     QCOMPARE(FT_Open(index, &h), FT_STATUS(status));
     QVERIFY(h == nullptr);
     QCOMPARE(open_handle_count(), handles_before);
+    QCOMPARE(chip.contexts_live, 0);
+}
+
+void TstLibftdiBackend::open_by_serial_or_location_data()
+{
+    QTest::addColumn<QByteArray>("serial");   // FT_OPEN_BY_SERIAL_NUMBER with it; empty: by location
+    QTest::addColumn<uint>("location");
+    QTest::addColumn<QByteArray>("at_open");  // the serial found at the place when opened; empty: as listed
+    QTest::addColumn<uint>("status");
+    QTest::addColumn<int>("address");         // of the device opened
+    QTest::newRow("by serial, the second") << QByteArray("QR9Z8Y7X") << 0u << QByteArray() << uint(FT_OK) << 9;
+    QTest::newRow("by serial, the first") << QByteArray("QR0A1B2C") << 0u << QByteArray() << uint(FT_OK) << 5;
+    QTest::newRow("by serial, none has it") << QByteArray("QX000000") << 0u << QByteArray()
+                                            << uint(FT_DEVICE_NOT_FOUND) << 0;
+    QTest::newRow("by serial, an FT232H has it") << QByteArray("FT9X8Y7Z") << 0u << QByteArray()
+                                                 << uint(FT_DEVICE_NOT_FOUND) << 0;
+    // Swapped between the list and the open: the device now there is not the one asked for.
+    QTest::newRow("by serial, another one there by then") << QByteArray("QR9Z8Y7X") << 0u << QByteArray("QZZZZZZZ")
+                                                          << uint(FT_DEVICE_NOT_FOUND) << 0;
+    QTest::newRow("by location") << QByteArray() << 0x0109u << QByteArray() << uint(FT_OK) << 9;
+    QTest::newRow("by location, nothing there") << QByteArray() << 0x0108u << QByteArray()
+                                                << uint(FT_DEVICE_NOT_FOUND) << 0;
+}
+
+// FT_OpenEx opens exactly the FT232R it names, or none.
+void TstLibftdiBackend::open_by_serial_or_location()
+{
+    QFETCH(QByteArray, serial);
+    QFETCH(uint, location);
+    QFETCH(QByteArray, at_open);
+    QFETCH(uint, status);
+    QFETCH(int, address);
+    chip.devices.insert(chip.devices.begin(), listed(0x6014, 0x0900, 4, "FT9X8Y7Z", "Single RS232-HS"));
+    chip.devices.push_back(listed(0x6001, 0x0600, 9, "QR9Z8Y7X", "FT232R USB UART"));
+    chip.serial_at_open = at_open.isEmpty() ? nullptr : at_open.constData();
+    FT_HANDLE h = reinterpret_cast<FT_HANDLE>(uintptr_t(0x99));
+    const FT_STATUS st = serial.isEmpty()
+                             ? FT_OpenEx(reinterpret_cast<void *>(uintptr_t(location)), FT_OPEN_BY_LOCATION, &h)
+                             : FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &h);
+    QCOMPARE(st, FT_STATUS(status));
+    if (status != FT_OK) {
+        QVERIFY(h == nullptr);
+        QCOMPARE(chip.pipes_live, 0);
+        return;
+    }
+    uint32_t count = 0;
+    QCOMPARE(FT_CreateDeviceInfoList(&count), FT_STATUS(FT_OK));
+    std::vector<FT_DEVICE_LIST_INFO_NODE> nodes(count);
+    QCOMPARE(FT_GetDeviceInfoList(nodes.data(), &count), FT_STATUS(FT_OK));
+    for (const FT_DEVICE_LIST_INFO_NODE &n : nodes)
+        QCOMPARE(n.ftHandle == h, (n.LocId & 0xFF) == uint32_t(address));
+    QCOMPARE(FT_Close(h), FT_STATUS(FT_OK));
+}
+
+void TstLibftdiBackend::open_ex_refuses_bad_arguments()
+{
+    FT_HANDLE h = nullptr;
+    char empty[] = "";
+    QCOMPARE(FT_OpenEx(nullptr, FT_OPEN_BY_SERIAL_NUMBER, &h), FT_STATUS(FT_INVALID_PARAMETER));
+    QCOMPARE(FT_OpenEx(empty, FT_OPEN_BY_SERIAL_NUMBER, &h), FT_STATUS(FT_INVALID_PARAMETER));
+    QCOMPARE(FT_OpenEx(empty, 2, &h), FT_STATUS(FT_INVALID_PARAMETER));  // by description: not offered
+    QCOMPARE(FT_OpenEx(empty, FT_OPEN_BY_LOCATION, nullptr), FT_STATUS(FT_INVALID_PARAMETER));
     QCOMPARE(chip.contexts_live, 0);
 }
 
