@@ -2,6 +2,7 @@
 #include "gui.h"
 #include "provenance.h"
 #include "run_log.h"
+#include "stop_signals.h"
 #include "translation_choice.h"
 #include "window_args.h"
 #ifdef QUORIN_DEMO_PROGRAM
@@ -69,8 +70,16 @@ int main(int argc, char *argv[])
 #ifdef QUORIN_DEMO_PROGRAM
         window.mark_demo();
 #endif
-        window.use_saved_session(); // last folder and geometry of the previous run
+        window.use_saved_session(); // last folder, geometry and chosen adapter of the previous run
         window.use_run_log(logs);
+        // Stopped by a signal, the window ends like Cancel and closes, so the kernel's serial
+        // driver is given back on the way out; quit() also leaves a dialog that is open.
+        StopSignals stop_signals;
+        QObject::connect(&stop_signals, &StopSignals::received, &window, [&window] {
+            window.quit_on_signal();
+            if (!window.isVisible())
+                QCoreApplication::quit();
+        });
         window.show();
         code = app.exec();
     } // the window waits for its workers here, so the cartridge is final below

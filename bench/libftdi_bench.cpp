@@ -218,6 +218,7 @@ int main()
 {
     set_port_clock(&sim::virtual_seconds);
     d2xx_libftdi::ftdi_ops().now_ms = adapter_ms;
+    d2xx_libftdi::ftdi_ops().rx_event_thread = false;  // the fake calls the transfers back on its clock
     std::printf("| Transfer | Size | Result | Frames | Virtual s / line minimum s | Per frame: virtual / minimum ms "
                 "| Wall s (MiB/s) | Backend CPU ms per MiB (D2XX calls / fake inside them) | Target |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");

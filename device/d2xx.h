@@ -25,6 +25,19 @@ enum {
 };
 
 enum {
+    FT_OPEN_BY_SERIAL_NUMBER = 1, /* FT_OpenEx: the argument is the serial, a C string */
+    FT_OPEN_BY_LOCATION = 4       /* FT_OpenEx: the argument is the LocId, cast to a pointer */
+};
+
+/* FT_DEVICE_LIST_INFO_NODE.Flags */
+enum {
+    FT_FLAGS_OPENED = 1,
+    /* Ours, not D2XX's: the device's strings could not be read (no permission on its USB
+       node), so serial and description are empty for that reason and not for lack of them. */
+    FT_FLAGS_UNREADABLE = 0x100
+};
+
+enum {
     FT_BITS_8 = 8,
     FT_STOP_BITS_1 = 0,
     FT_PARITY_NONE = 0,
@@ -43,6 +56,8 @@ typedef struct FT_DEVICE_LIST_INFO_NODE {
 } FT_DEVICE_LIST_INFO_NODE;
 
 FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle);
+/* Opens the listed device with the given serial or location: FT_DEVICE_NOT_FOUND when none. */
+FT_STATUS FT_OpenEx(void *arg, uint32_t flags, FT_HANDLE *handle);
 FT_STATUS FT_Close(FT_HANDLE h);
 FT_STATUS FT_Read(FT_HANDLE h, void *buf, uint32_t toRead, uint32_t *read);
 FT_STATUS FT_Write(FT_HANDLE h, void *buf, uint32_t toWrite, uint32_t *written);

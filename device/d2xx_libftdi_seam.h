@@ -47,7 +47,9 @@ struct ListedDevice {
     uint16_t bcd_device = 0;
     uint8_t bus = 0;
     uint8_t address = 0;
-    bool strings_read = false;   // false: no permission on the node or no serial; strings left empty
+    // false: the node could not be opened to read its strings (no permission); both stay
+    // empty. A device that has no serial string has strings_read and an empty serial.
+    bool strings_read = false;
     char serial[16] = {};
     char description[64] = {};
 };
@@ -64,19 +66,22 @@ struct Ops {
     // 0, a negative ftdi_usb_open_dev code, or kOpenGone.
     int (*open_at)(ftdi_context *ctx, const ListedDevice &which, ListedDevice *opened);
     int (*usb_close)(ftdi_context *ctx);
-    // Flow control off and bit mode reset: another program may have left them set.
+    // Everything another program may have left set, back to the chip's defaults: flow
+    // control off, bit mode reset, event and error characters off, latency timer 16 ms,
+    // 9600 baud 8N1 without break.
     int (*reset_modes)(ftdi_context *ctx);
     int (*set_baudrate)(ftdi_context *ctx, int baud);
     int (*set_line_property)(ftdi_context *ctx, int bits, int stop, int parity);
     int (*set_latency_timer)(ftdi_context *ctx, unsigned char ms);
     int (*tciflush)(ftdi_context *ctx);
     int (*tcoflush)(ftdi_context *ctx);
-    // Queues the receive transfers on the opened device; a libusb code.
+    // Queues the receive transfers on the opened device (see d2xx_libftdi_pipe.h); a libusb code.
     int (*rx_start)(ftdi_context *ctx, RxPipe **pipe);
-    // Waits up to wait_ms (0: not at all) for the oldest completed receive transfer, copies
-    // what it carried (packets with their status bytes) to buf (kRxTransferSize bytes) and
-    // queues it again. 1 with *len and *status (a libusb code) set, 0 when none completed,
-    // or a negative libusb code when the pipe failed (the device gone: LIBUSB_ERROR_NO_DEVICE).
+    // Waits up to wait_ms (0: not at all) for the oldest completed receive transfer that
+    // carried data or failed, and copies what it carried (packets with their status bytes)
+    // to buf (kRxTransferSize bytes). 1 with *len and *status (a libusb code) set, 0 when
+    // none came, or a negative libusb code when the pipe failed (the device gone:
+    // LIBUSB_ERROR_NO_DEVICE). Transfers of an idle chip (status bytes only) may be left out.
     int (*rx_next)(RxPipe *pipe, unsigned char *buf, int *len, int *status, int wait_ms);
     // Cancels the queued transfers, waits for them to come back and frees the pipe.
     void (*rx_stop)(RxPipe *pipe);
@@ -85,6 +90,10 @@ struct Ops {
                       unsigned int timeout_ms);
     // Monotonic milliseconds for the read and write deadlines.
     int64_t (*now_ms)();
+    // rx_start starts a thread that handles libusb's events for the pipe, so its transfers
+    // are queued again while nobody reads. The USB-level fake delivers completions itself
+    // on its own clock and turns this off.
+    bool rx_event_thread;
 };
 
 // The live table; tests change entries and put the defaults back with restore_ftdi_ops().

@@ -24,6 +24,17 @@ void set_device_key(const DeviceKey &key)
     g_derived = true;
 }
 
+void adopt_adapter_key(const char *serial, std::size_t max_len)
+{
+    const DeviceKey key = derive_device_key(serial, max_len);
+    const bool from_serial = serial && max_len > 0 && serial[0] != '\0';
+    // Written only when it changes: ports open again and again for the same adapter.
+    if (key != g_key || from_serial != g_derived) {
+        g_key = key;
+        g_derived = from_serial;
+    }
+}
+
 void reset_device_key_for_tests()
 {
     g_key = DeviceKey{};

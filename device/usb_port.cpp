@@ -18,28 +18,6 @@ int status_value(uint8_t byte, bool frame_allowed)
     }
 }
 
-// The key comes from the list entry of the device this port has open (the one marked
-// with its handle; with a single device listed, that one). An empty serial derives
-// nothing: the key stays unset and the next open tries again.
-void derive_key_from_device_list(FT_HANDLE handle)
-{
-    uint32_t count = 0;
-    if (FT_CreateDeviceInfoList(&count) != FT_OK || count == 0)
-        return;
-    std::vector<FT_DEVICE_LIST_INFO_NODE> list(count);
-    uint32_t listed = count;
-    if (FT_GetDeviceInfoList(list.data(), &listed) != FT_OK || listed == 0)
-        return;
-    const FT_DEVICE_LIST_INFO_NODE *mine = listed == 1 ? &list[0] : nullptr;
-    for (uint32_t i = 0; i < listed; ++i) {
-        if (list[i].ftHandle == handle)
-            mine = &list[i];
-    }
-    if (!mine || mine->SerialNumber[0] == '\0')
-        return;
-    set_device_key(derive_device_key(mine->SerialNumber, sizeof(mine->SerialNumber)));
-}
-
 } // namespace
 
 uint32_t listed_adapters()
@@ -51,7 +29,17 @@ uint32_t listed_adapters()
 bool USBPortWin::open()
 {
     close();
-    if (FT_Open(0, &handle) != FT_OK) {
+    const AdapterSelection selection = select_adapter();
+    if (selection.pick != AdapterPick::Use)
+        return false;  // never a guess: a frame written into another cable is worse than none
+    const ListedAdapter &a = selection.adapter;
+    // By serial when it has one: whatever moved on the bus since the list was read, only that
+    // device opens. Without one, by the place it was listed at.
+    QByteArray serial = a.serial;
+    const FT_STATUS opened_status =
+        !serial.isEmpty() ? FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &handle)
+                          : FT_OpenEx(reinterpret_cast<void *>(uintptr_t(a.location)), FT_OPEN_BY_LOCATION, &handle);
+    if (opened_status != FT_OK) {
         handle = nullptr;
         return false;
     }
@@ -66,49 +54,24 @@ bool USBPortWin::open()
     FT_GetStatus(handle, &rx, &tx, &events);
     if (rx != 0 || tx != 0)
         FT_Purge(handle, FT_PURGE_RX | FT_PURGE_TX);
-    // An unreadable list leaves the key at zero for this open; the next open tries again.
-    if (!device_key_derived())
-        derive_key_from_device_list(handle);
+    // The key of the adapter actually opened: an adapter swapped since the last open gets its own.
+    adopt_adapter_key(serial.constData(), std::size_t(serial.size()));
+    opened = a;
     return true;
-}
-
-bool USBPortWin::opened_node(FT_DEVICE_LIST_INFO_NODE *node) const
-{
-    uint32_t count = 0;
-    if (!handle || FT_CreateDeviceInfoList(&count) != FT_OK || count == 0)
-        return false;
-    std::vector<FT_DEVICE_LIST_INFO_NODE> list(count);
-    uint32_t listed = count;
-    if (FT_GetDeviceInfoList(list.data(), &listed) != FT_OK)
-        return false;
-    for (uint32_t i = 0; i < listed && i < count; ++i) {
-        if (list[i].ftHandle == handle) {
-            *node = list[i];
-            return true;
-        }
-    }
-    return false;
 }
 
 QString USBPortWin::opened_device() const
 {
-    FT_DEVICE_LIST_INFO_NODE n{};
-    if (!opened_node(&n))
-        return QString();
-    return QStringLiteral("%1, serial %2, location %3")
-        .arg(QString::fromLatin1(n.Description, int(qstrnlen(n.Description, sizeof n.Description))),
-             QString::fromLatin1(n.SerialNumber, int(qstrnlen(n.SerialNumber, sizeof n.SerialNumber))))
-        .arg(n.LocId, 4, 16, QLatin1Char('0'));
+    return handle ? adapter_words(opened) : QString();
 }
 
 QString USBPortWin::opened_serial() const
 {
-    FT_DEVICE_LIST_INFO_NODE n{};
-    if (!opened_node(&n))
+    if (!handle)
         return QString();
     // The device says what its serial is: it goes into reports and logs, so a control
     // character must not start a line of its own there.
-    QString serial = QString::fromLatin1(n.SerialNumber, int(qstrnlen(n.SerialNumber, sizeof n.SerialNumber)));
+    QString serial = QString::fromLatin1(opened.serial);
     for (QChar &c : serial) {
         if (!c.isPrint())
             c = QLatin1Char('?');

@@ -2,6 +2,7 @@
 #define QUORIN_USB_PORT_H
 
 #include "abstract_port.h"
+#include "adapter_choice.h"
 #include "d2xx.h"
 
 // The adapter port over the D2XX-shaped driver layer.
@@ -10,6 +11,8 @@ class USBPortWin : public AbstractPort
     Q_OBJECT
 public:
     USBPortWin() = default;
+    // An open port holds a receive thread in the libftdi backend: let go of it with the port.
+    ~USBPortWin() override { close(); }
 
     bool open() override;
     bool close() override;
@@ -22,19 +25,22 @@ public:
     bool purge() override;
 
     bool is_open() const { return handle != nullptr; }
-    // The device this port has open, as the driver lists it ("FT232R USB UART, serial
-    // QF7T2K9A, location 0107"), for the console; empty when closed or not listed.
+    // The device this port has open, as the driver listed it ("FT232R USB UART, serial
+    // QF7T2K9A, location 0107"), for the console; empty when closed.
     QString opened_device() const;
     QString opened_serial() const override;
 
 private:
     // Waits for one byte under the whole-second rule; false on timeout.
     bool wait_first_byte(uint8_t *out);
-    // The driver's list entry of the open device; false when closed or not listed.
-    bool opened_node(FT_DEVICE_LIST_INFO_NODE *node) const;
 
     FT_HANDLE handle = nullptr;
+    ListedAdapter opened;
 };
+
+// open() opens only the adapter select_adapter() picks (adapter_choice.h): the only FT232R
+// present, or the one chosen by its serial. With several present and none chosen it opens
+// nothing. The device key follows the adapter opened.
 
 // How many adapters the driver lists (FT_CreateDeviceInfoList); 0 when the list cannot be read.
 // Tells a missing adapter from one that is present but could not be opened.

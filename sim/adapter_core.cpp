@@ -46,6 +46,7 @@ void Core::reset_locked()
     refused = 0;
     accepted = 0;
     list_reads = 0;
+    other_opens = 0;
     intake_len = 0;
     in_line_free = 0;
     out_line_free = 0;

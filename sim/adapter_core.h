@@ -86,6 +86,7 @@ public:
     int refused = 0;
     int accepted = 0;
     int list_reads = 0;
+    int other_opens = 0;  // attempts to open one of faults.other_ft232r
     int sleepers = 0;  // RealTime waits in progress (each sleeps without `mu`)
 
 private:

@@ -10,9 +10,11 @@
 
 #include "adapter_core.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -24,8 +26,9 @@ constexpr FT_STATUS kFtDeviceListNotReady = 19;
 constexpr uint32_t kDeviceId = 0x04036001;     // VID 0403, PID 6001
 constexpr uint32_t kDeviceTypeFt232r = 5;
 constexpr uint32_t kLocationId = 0x0111;
-constexpr uint32_t kFlagOpened = 1;
+constexpr uint32_t kOtherLocationBase = 0x0101;  // the other FT232R devices, before the adapter
 constexpr const char *kDescription = "WS Cartridge Adapter";
+constexpr const char *kOtherDescription = "FT232R USB UART";
 constexpr int64_t kIdlePollUs = 1000;
 
 FT_HANDLE handle_of(uint64_t id)
@@ -62,6 +65,51 @@ FT_STATUS configure(FT_HANDLE h, int which, Apply apply)
     return apply(c);
 }
 
+// The listed devices are the other FT232R devices, then the adapter while present.
+int other_devices(const Core &c)
+{
+    return int(c.faults.other_ft232r.size());
+}
+
+// The listed device FT_OpenEx names; -1 when none.
+int open_target(Core &c, const void *arg, uint32_t flags)
+{
+    const int others = other_devices(c);
+    for (int i = 0; i <= others; ++i) {
+        const bool adapter = i == others;
+        if (adapter && !c.present())
+            break;
+        if (flags == FT_OPEN_BY_SERIAL_NUMBER) {
+            const std::string &serial = adapter ? c.serial : c.faults.other_ft232r[std::size_t(i)];
+            if (arg && !serial.empty() && serial == static_cast<const char *>(arg))
+                return i;
+        } else if (flags == FT_OPEN_BY_LOCATION) {
+            const uint32_t at = adapter ? kLocationId : kOtherLocationBase + uint32_t(i);
+            if (uint32_t(reinterpret_cast<uintptr_t>(arg)) == at)
+                return i;
+        }
+    }
+    return -1;
+}
+
+FT_STATUS open_listed(Core &c, int index, FT_HANDLE *handle)
+{
+    if (index >= 0 && index < other_devices(c)) {
+        ++c.other_opens;  // not the adapter: refused, and counted for the tests
+        return FT_DEVICE_NOT_OPENED;
+    }
+    if (index != other_devices(c) || !c.present())
+        return FT_DEVICE_NOT_FOUND;
+    if (c.open_id != 0 || c.faults.refuse_open)
+        return FT_DEVICE_NOT_OPENED;  // a device opens once
+    c.open_id = c.next_id++;
+    c.read_timeout_ms = 0;
+    // Opening resets the chip: power-on line settings until the caller sets its own.
+    c.line = sim::detail::LineConfig{};
+    *handle = handle_of(c.open_id);
+    return FT_OK;
+}
+
 } // namespace
 
 extern "C" {
@@ -72,17 +120,20 @@ FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle)
         return FT_INVALID_PARAMETER;
     *handle = nullptr;
     Lock lock(core().mu);
+    return open_listed(core(), deviceNumber, handle);
+}
+
+FT_STATUS FT_OpenEx(void *arg, uint32_t flags, FT_HANDLE *handle)
+{
+    if (!handle)
+        return FT_INVALID_PARAMETER;
+    *handle = nullptr;
+    if (flags != FT_OPEN_BY_SERIAL_NUMBER && flags != FT_OPEN_BY_LOCATION)
+        return FT_INVALID_PARAMETER;
+    Lock lock(core().mu);
     Core &c = core();
-    if (deviceNumber != 0 || !c.present())
-        return FT_DEVICE_NOT_FOUND;
-    if (c.open_id != 0 || c.faults.refuse_open)
-        return FT_DEVICE_NOT_OPENED;  // a device opens once
-    c.open_id = c.next_id++;
-    c.read_timeout_ms = 0;
-    // Opening resets the chip: power-on line settings until the caller sets its own.
-    c.line = sim::detail::LineConfig{};
-    *handle = handle_of(c.open_id);
-    return FT_OK;
+    const int index = open_target(c, arg, flags);
+    return index < 0 ? FT_STATUS(FT_DEVICE_NOT_FOUND) : open_listed(c, index, handle);
 }
 
 FT_STATUS FT_Close(FT_HANDLE h)
@@ -245,7 +296,7 @@ FT_STATUS FT_CreateDeviceInfoList(uint32_t *count)
     Lock lock(core().mu);
     Core &c = core();
     ++c.list_reads;
-    *count = c.present() ? 1u : 0u;
+    *count = uint32_t(other_devices(c)) + (c.present() ? 1u : 0u);
     return FT_OK;
 }
 
@@ -253,27 +304,33 @@ FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *list, uint32_t *count)
 {
     if (!count)
         return FT_INVALID_PARAMETER;
+    const uint32_t room = list ? *count : 0;
     *count = 0;
     Lock lock(core().mu);
     Core &c = core();
     if (c.faults.device_list_unreadable)
         return kFtDeviceListNotReady;
-    if (!c.present())
-        return FT_OK;
-    // The caller's list has room for the count FT_CreateDeviceInfoList reported.
-    if (list) {
-        FT_DEVICE_LIST_INFO_NODE &node = list[0];
+    const uint32_t others = uint32_t(other_devices(c));
+    const uint32_t total = others + (c.present() ? 1u : 0u);
+    for (uint32_t i = 0; i < total && i < room; ++i) {
+        FT_DEVICE_LIST_INFO_NODE &node = list[i];
         std::memset(&node, 0, sizeof(node));
-        node.Flags = c.open_id != 0 ? kFlagOpened : 0u;
         node.Type = kDeviceTypeFt232r;
         node.ID = kDeviceId;
+        if (i < others) {
+            node.LocId = kOtherLocationBase + i;
+            std::strncpy(node.SerialNumber, c.faults.other_ft232r[i].c_str(), sizeof(node.SerialNumber) - 1);
+            std::strncpy(node.Description, kOtherDescription, sizeof(node.Description) - 1);
+            continue;
+        }
+        node.Flags = c.open_id != 0 ? uint32_t(FT_FLAGS_OPENED) : 0u;
         node.LocId = kLocationId;
         std::strncpy(node.SerialNumber, c.serial.c_str(), sizeof(node.SerialNumber) - 1);
         std::strncpy(node.Description, kDescription, sizeof(node.Description) - 1);
         node.ftHandle = c.open_id != 0 ? handle_of(c.open_id) : nullptr;
     }
-    *count = 1;
-    return FT_OK;
+    *count = std::min(total, room);
+    return total > room ? FT_INSUFFICIENT_RESOURCES : FT_OK;
 }
 
 } // extern "C"

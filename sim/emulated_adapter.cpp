@@ -182,6 +182,12 @@ int EmulatedAdapter::device_list_reads() const
     return core().list_reads;
 }
 
+int EmulatedAdapter::other_device_opens() const
+{
+    Lock lock(core().mu);
+    return core().other_opens;
+}
+
 uint8_t EmulatedAdapter::bank_register(int index) const
 {
     Lock lock(core().mu);

@@ -57,6 +57,10 @@ struct Faults {
     // with a data line left floating; the memory itself keeps its value.
     int64_t unstable_save_offset = -1;
     bool endless_erase = false;          // command 135 never reports completion
+    // Other FT232R devices (serial cables and the like, by serial; "" for one without),
+    // listed before the adapter. They are not the adapter: every attempt to open one is
+    // counted (other_device_opens) and refused, so nothing can be written into them.
+    std::vector<std::string> other_ft232r;
 };
 
 struct FrameRecord {
@@ -107,6 +111,8 @@ public:
     // Threads sleeping out a RealTime wait right now.
     int sleeping_waiters() const;
     int device_list_reads() const;
+    // Attempts to open one of Faults::other_ft232r.
+    int other_device_opens() const;
     uint8_t bank_register(int index) const;   // 0..3 for 0xC0 .. 0xC3
     std::vector<uint8_t> rom_contents() const;  // ROM or flash array, file order
     std::vector<uint8_t> sram_contents() const;

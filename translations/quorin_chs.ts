@@ -39,6 +39,57 @@
     </message>
 </context>
 <context>
+    <name>AdapterDialog</name>
+    <message>
+        <source>Choose the adapter</source>
+        <translation>选择适配器</translation>
+    </message>
+    <message>
+        <source>The adapter chosen before (serial %1) is not plugged in. Which of these devices is the cartridge adapter?</source>
+        <translation>之前选择的适配器（序列号 %1）未连接。以下哪个设备是卡带适配器？</translation>
+    </message>
+    <message>
+        <source>More than one device carries the serial %1 of the adapter chosen before. Which of these devices is the cartridge adapter?</source>
+        <translation>有多个设备带有之前选择的适配器的序列号 %1。以下哪个设备是卡带适配器？</translation>
+    </message>
+    <message>
+        <source>Several FT232R USB serial devices are plugged in. Which one is the cartridge adapter? Nothing is sent to any of them until you choose; the choice is remembered by the adapter&apos;s serial.</source>
+        <translation>连接了多个 FT232R USB 串口设备。哪一个是卡带适配器？在您选择之前不会向任何设备发送数据；所选项将按适配器的序列号记住。</translation>
+    </message>
+    <message>
+        <source>Serial</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>描述</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>unreadable</source>
+        <translation>无法读取</translation>
+    </message>
+    <message>
+        <source>no permission to read this device</source>
+        <translation>没有读取此设备的权限</translation>
+    </message>
+    <message>
+        <source>no serial</source>
+        <translation>无序列号</translation>
+    </message>
+    <message>
+        <source>A device without a serial of its own (or sharing it with another) cannot be chosen: unplug the ones that are not the adapter.</source>
+        <translation>没有自己的序列号（或与其他设备相同）的设备无法选择：请拔下不是适配器的设备。</translation>
+    </message>
+    <message>
+        <source>Use this adapter</source>
+        <translation>使用此适配器</translation>
+    </message>
+</context>
+<context>
     <name>Console</name>
     <message>
         <source>Clear</source>
@@ -812,6 +863,22 @@ Quorin closes when it is done.</source>
     <message>
         <source>Could not add this run to the log (%1). The run itself is not affected; this is said only once.</source>
         <translation>无法将本次运行添加到日志（%1）。运行本身不受影响；此提示只显示一次。</translation>
+    </message>
+    <message>
+        <source>Several FT232R devices are plugged in and none was chosen as the adapter, so nothing was sent to any of them. Choose the adapter when asked, or unplug the other FT232R cables.</source>
+        <translation>连接了多个 FT232R 设备，但未选择适配器，因此没有向任何设备发送数据。请在询问时选择适配器，或拔下其他 FT232R 线缆。</translation>
+    </message>
+    <message>
+        <source>The adapter chosen before (serial %1) is not plugged in, so nothing was sent to the devices present. Plug it in, or choose another one when asked.</source>
+        <translation>之前选择的适配器（序列号 %1）未连接，因此没有向当前连接的设备发送数据。请连接该适配器，或在询问时选择其他适配器。</translation>
+    </message>
+    <message>
+        <source>More than one device carries the serial %1 of the chosen adapter, so nothing was sent to them. Unplug the ones that are not the adapter.</source>
+        <translation>有多个设备带有所选适配器的序列号 %1，因此没有发送任何数据。请拔下不是适配器的设备。</translation>
+    </message>
+    <message>
+        <source>Adapter chosen: serial %1.</source>
+        <translation>已选择的适配器：序列号 %1。</translation>
     </message>
 </context>
 <context>

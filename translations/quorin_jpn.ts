@@ -39,6 +39,57 @@
     </message>
 </context>
 <context>
+    <name>AdapterDialog</name>
+    <message>
+        <source>Choose the adapter</source>
+        <translation>アダプターの選択</translation>
+    </message>
+    <message>
+        <source>The adapter chosen before (serial %1) is not plugged in. Which of these devices is the cartridge adapter?</source>
+        <translation>以前に選択したアダプター (シリアル %1) が接続されていません。次のうちどのデバイスがカートリッジアダプターですか?</translation>
+    </message>
+    <message>
+        <source>More than one device carries the serial %1 of the adapter chosen before. Which of these devices is the cartridge adapter?</source>
+        <translation>以前に選択したアダプターのシリアル %1 を持つデバイスが複数あります。次のうちどのデバイスがカートリッジアダプターですか?</translation>
+    </message>
+    <message>
+        <source>Several FT232R USB serial devices are plugged in. Which one is the cartridge adapter? Nothing is sent to any of them until you choose; the choice is remembered by the adapter&apos;s serial.</source>
+        <translation>FT232R USBシリアルデバイスが複数接続されています。どれがカートリッジアダプターですか? 選択するまでどのデバイスにも何も送信しません。選択はアダプターのシリアルで記憶されます。</translation>
+    </message>
+    <message>
+        <source>Serial</source>
+        <translation>シリアル</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>説明</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>場所</translation>
+    </message>
+    <message>
+        <source>unreadable</source>
+        <translation>読み取り不可</translation>
+    </message>
+    <message>
+        <source>no permission to read this device</source>
+        <translation>このデバイスを読み取る権限がありません</translation>
+    </message>
+    <message>
+        <source>no serial</source>
+        <translation>シリアルなし</translation>
+    </message>
+    <message>
+        <source>A device without a serial of its own (or sharing it with another) cannot be chosen: unplug the ones that are not the adapter.</source>
+        <translation>固有のシリアルを持たない (または他と重複する) デバイスは選択できません。アダプター以外のデバイスを取り外してください。</translation>
+    </message>
+    <message>
+        <source>Use this adapter</source>
+        <translation>このアダプターを使う</translation>
+    </message>
+</context>
+<context>
     <name>Console</name>
     <message>
         <source>Clear</source>
@@ -812,6 +863,22 @@ Quorin closes when it is done.</source>
     <message>
         <source>Could not add this run to the log (%1). The run itself is not affected; this is said only once.</source>
         <translation>この実行をログに追加できませんでした (%1)。実行そのものには影響ありません。この通知は一度だけ表示されます。</translation>
+    </message>
+    <message>
+        <source>Several FT232R devices are plugged in and none was chosen as the adapter, so nothing was sent to any of them. Choose the adapter when asked, or unplug the other FT232R cables.</source>
+        <translation>FT232Rデバイスが複数接続されていますが、アダプターが選択されていないため、どのデバイスにも何も送信しませんでした。尋ねられたらアダプターを選択するか、他のFT232Rケーブルを取り外してください。</translation>
+    </message>
+    <message>
+        <source>The adapter chosen before (serial %1) is not plugged in, so nothing was sent to the devices present. Plug it in, or choose another one when asked.</source>
+        <translation>以前に選択したアダプター (シリアル %1) が接続されていないため、接続中のデバイスには何も送信しませんでした。アダプターを接続するか、尋ねられたら別のものを選択してください。</translation>
+    </message>
+    <message>
+        <source>More than one device carries the serial %1 of the chosen adapter, so nothing was sent to them. Unplug the ones that are not the adapter.</source>
+        <translation>選択したアダプターのシリアル %1 を持つデバイスが複数あるため、何も送信しませんでした。アダプター以外のデバイスを取り外してください。</translation>
+    </message>
+    <message>
+        <source>Adapter chosen: serial %1.</source>
+        <translation>選択したアダプター: シリアル %1。</translation>
     </message>
 </context>
 <context>

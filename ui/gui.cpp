@@ -2,6 +2,7 @@
 
 #include "about.h"
 #include "abstract_port.h"
+#include "adapter_choice.h"
 #include "console.h"
 #include "erase_flash_thread.h"
 #include "read_flash_thread.h"
@@ -330,10 +331,28 @@ bool is_file_error(int code)
 QString Gui::cause_line(int err)
 {
     if (err == kResultDeviceOpen) {
-        // The driver's device list tells a missing adapter from one that is refused.
-        if (listed_adapters() == 0)
+        // The driver's device list tells a missing adapter from one that is refused, and
+        // from several of which none could be taken for the adapter.
+        const AdapterSelection s = select_adapter();
+        const QString chosen = QString::fromLatin1(chosen_adapter());
+        switch (s.pick) {
+        case AdapterPick::NoneFound:
             return tr("No adapter found: the USB device list is empty. Plug the adapter in (with a data cable) "
                       "and try again.");
+        case AdapterPick::ChoiceNeeded:
+            return tr("Several FT232R devices are plugged in and none was chosen as the adapter, so nothing was "
+                      "sent to any of them. Choose the adapter when asked, or unplug the other FT232R cables.");
+        case AdapterPick::ChosenAbsent:
+            return tr("The adapter chosen before (serial %1) is not plugged in, so nothing was sent to the devices "
+                      "present. Plug it in, or choose another one when asked.")
+                .arg(chosen);
+        case AdapterPick::Ambiguous:
+            return tr("More than one device carries the serial %1 of the chosen adapter, so nothing was sent to "
+                      "them. Unplug the ones that are not the adapter.")
+                .arg(chosen);
+        case AdapterPick::Use:
+            break;
+        }
         return tr("An adapter is present but could not be opened: check its permissions (see the udev section "
                   "of the README) or close the program that holds it.");
     }
@@ -349,6 +368,19 @@ QString Gui::cause_line(int err)
             return tr(c.text);
     }
     return QString();
+}
+
+void Gui::quit_on_signal()
+{
+    closing_on_signal = true;
+    // What Cancel does: every transfer stops after its current bank or block.
+    write_flash_thread->canceled();
+    read_flash_thread->canceled();
+    read_ram_thread->canceled();
+    write_ram_thread->canceled();
+    erase_flash_thread->canceled();
+    explain_cancel();
+    close();
 }
 
 void Gui::explain_cancel()
@@ -418,6 +450,7 @@ QStringList Gui::log_header() const
 void Gui::mark_demo()
 {
     program_name = QStringLiteral("quorin-demo");
+    demo = true;
     setWindowTitle(windowTitle() + tr(" — demo (emulated adapter)"));
 }
 
@@ -435,6 +468,8 @@ void Gui::use_saved_session()
     const QByteArray geometry = saved.value(QLatin1String(kGeometryKey)).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+    if (!demo)
+        set_chosen_adapter(saved.value(QLatin1String(kAdapterSettingKey)).toByteArray());
 }
 
 bool Gui::busy_worker() const
@@ -467,7 +502,7 @@ void Gui::closeEvent(QCloseEvent *event)
         erase_wait_window->show();
         return;
     }
-    if (busy_worker()) {
+    if (busy_worker() && !closing_on_signal) {
         QMessageBox box(QMessageBox::Question, tr("Operation running"),
                         tr("An operation is still running. Cancel it and quit?"), QMessageBox::Yes | QMessageBox::No,
                         this);

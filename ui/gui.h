@@ -68,12 +68,16 @@ public slots:
     AbstractPort *create_port();
     // Cancel during an erase: the erase cannot be stopped; say so and how long it takes.
     void explain_cancel();
+    // SIGTERM, SIGHUP or SIGINT: a running transfer stops as Cancel stops it and the window
+    // closes without asking; a running erase is waited for first, as when closing.
+    void quit_on_signal();
 
 public:
     // The demo program: the title says the adapter is emulated.
     void mark_demo();
-    // Reads the last folder and the window geometry of the previous run, and keeps them
-    // up to date from now on. Windows that never call this touch no settings (tests).
+    // Reads the last folder, the window geometry and the adapter chosen among several in
+    // the previous run, and keeps them up to date from now on. Windows that never call this
+    // touch no settings (tests). The demo does not remember an adapter: its own is emulated.
     void use_saved_session();
     // Appends every run's report, with its provenance, to the daily log in `folder`
     // (run_log.h). Windows that never call this write no log (tests).
@@ -112,6 +116,10 @@ private:
     // Once `worker` has finished its previous run, replaces its port with a new one and
     // opens it; on failure reports it with the idle reset and returns false.
     bool attach_open_port(QThread *worker, AbstractPort *&port);
+    // With several FT232R devices present and none of them chosen (or the chosen one gone),
+    // asks which one is the adapter and remembers it. False when the user would not say:
+    // nothing may be opened then. True when there is nothing to ask.
+    bool adapter_settled();
     // The flash probe on a port of the slot's own; a probe that did not reach the adapter
     // is reported with the idle reset and gives false.
     bool probe_reached_adapter(FlashProbe &probe);
@@ -172,6 +180,9 @@ private:
     // backups. Forgotten when Cart Info fails and when the flash is erased or written, since
     // the footer then no longer is what was read.
     BackupGame slot_game;
+    bool demo = false;
+    // Closing because of a signal: no question, whatever runs.
+    bool closing_on_signal = false;
     ProgressText progress_text;
     // "quorin", or "quorin-demo" once marked: the program the reports name.
     QString program_name = QStringLiteral("quorin");

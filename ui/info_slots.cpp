@@ -9,6 +9,7 @@
 #include "dump_name.h"
 #include "flash_probe.h"
 #include "rom_footer.h"
+#include "result_codes.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,10 @@ QString version_digits(const DeviceInfo &info)
 
 void Gui::show_info()
 {
+    if (!adapter_settled()) {
+        print_error(kResultDeviceOpen);
+        return;
+    }
     const std::unique_ptr<AbstractPort> info_port(create_port());
     const std::unique_ptr<AbstractPort> port(create_port());
     const CartInfo info = read_cart_info(info_port.get(), port.get());
@@ -79,7 +84,7 @@ void Gui::startup_info()
     DeviceInfo info;
     const std::unique_ptr<AbstractPort> port(create_port());
     AdapterIdentity adapter;
-    if (read_adapter_identity(port.get(), &adapter, &info) == 1) {
+    if (adapter_settled() && read_adapter_identity(port.get(), &adapter, &info) == 1) {
         // Runs on this adapter later name its firmware without asking again.
         known_adapter = adapter;
         console->print_line(tr("Device connected"));

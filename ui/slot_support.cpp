@@ -2,6 +2,7 @@
 #include "gui.h"
 
 #include "abstract_port.h"
+#include "adapter_dialog.h"
 #include "atomic_output.h"
 #include "console.h"
 #include "flash_probe.h"
@@ -42,8 +43,27 @@ void Gui::wait_idle(QThread *worker)
     worker->wait();
 }
 
+bool Gui::adapter_settled()
+{
+    const AdapterSelection s = select_adapter();
+    if (s.pick != AdapterPick::ChoiceNeeded && s.pick != AdapterPick::ChosenAbsent && s.pick != AdapterPick::Ambiguous)
+        return true;
+    AdapterDialog dialog(s, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosen().isEmpty())
+        return false;
+    set_chosen_adapter(dialog.chosen());
+    if (persist_session && !demo)
+        QSettings().setValue(QLatin1String(kAdapterSettingKey), dialog.chosen());
+    console->print_line(tr("Adapter chosen: serial %1.").arg(QString::fromLatin1(dialog.chosen())));
+    return true;
+}
+
 bool Gui::probe_reached_adapter(FlashProbe &probe)
 {
+    if (!adapter_settled()) {
+        print_error(kResultDeviceOpen);
+        return false;
+    }
     // The probe's port belongs to the slot and goes when the probe is done.
     const std::unique_ptr<AbstractPort> port(create_port());
     probe = probe_flash(port.get(), false);
@@ -110,7 +130,7 @@ bool Gui::attach_open_port(QThread *worker, AbstractPort *&port)
     wait_idle(worker);
     delete port;
     port = create_port();
-    if (!port->open()) {
+    if (!adapter_settled() || !port->open()) {
         begin_run(AdapterIdentity());
         report_open_failure();
         return false;

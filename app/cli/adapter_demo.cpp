@@ -5,6 +5,8 @@
 #include "emulated_adapter.h"
 #include "port_clock.h"
 
+#include <QStringList>
+
 namespace {
 
 bool g_state_loaded = false;
@@ -33,6 +35,12 @@ bool prepare_adapter(QString *error)
     const qint64 unplug_after = qEnvironmentVariable("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES").toLongLong(&unplug_set);
     if (unplug_set)
         a.faults().unplug_after_bytes = unplug_after;
+    // Other FT232R devices plugged in beside the adapter, by serial (comma-separated; an
+    // empty one has no serial): listed first, never opened.
+    if (qEnvironmentVariableIsSet("QUORIN_DEMO_TEST_OTHER_ADAPTERS")) {
+        for (const QString &serial : qEnvironmentVariable("QUORIN_DEMO_TEST_OTHER_ADAPTERS").split(QLatin1Char(',')))
+            a.faults().other_ft232r.push_back(serial.toStdString());
+    }
     const QString state = demo_state_path();
     if (state.isEmpty())
         return true;
@@ -48,3 +56,6 @@ bool release_adapter(QString *error)
         return true;
     return save_demo_state(state, error);
 }
+
+// The window's choice names a real adapter, never the emulated one.
+QByteArray remembered_adapter() { return QByteArray(); }

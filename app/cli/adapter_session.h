@@ -1,6 +1,7 @@
 #ifndef QUORIN_CLI_ADAPTER_SESSION_H
 #define QUORIN_CLI_ADAPTER_SESSION_H
 
+#include <QByteArray>
 #include <QString>
 
 // What the program's D2XX backend needs around a run. Real adapters need nothing; the
@@ -11,5 +12,8 @@ const char *cli_program_name();
 bool prepare_adapter(QString *error);
 // At exit: false with *error when the cartridge could not be saved.
 bool release_adapter(QString *error);
+// The serial of the adapter the window chose among several FT232R devices (QSettings),
+// used when --adapter is not given; empty when there is none (always, for the demo).
+QByteArray remembered_adapter();
 
 #endif

@@ -12,16 +12,16 @@
 #include <cstdio>
 
 const CommandRow kCommands[] = {
-    {"info", 0, true, "", run_info, "adapter firmware, flash model, decoded header and sizes"},
-    {"dump", 1, true, "size twice force", run_dump, "dump the ROM into FILE, or into DIR/ named after the game"},
-    {"save read", 1, true, "size type force layout", run_save_read, "read the save memory into FILE"},
-    {"save write", 1, true, "size type no-backup layout", run_save_write, "write FILE into the save memory"},
+    {"info", 0, true, "adapter", run_info, "adapter firmware, flash model, decoded header and sizes"},
+    {"dump", 1, true, "size twice force adapter", run_dump, "dump the ROM into FILE, or into DIR/ named after the game"},
+    {"save read", 1, true, "size type force layout adapter", run_save_read, "read the save memory into FILE"},
+    {"save write", 1, true, "size type no-backup layout adapter", run_save_write, "write FILE into the save memory"},
     {"save convert", 2, false, "size to", run_save_convert, "IN into OUT in the other bank order, without an adapter"},
     {"save backups", 0, false, "", run_save_backups, "the save backups, newest first, without an adapter"},
-    {"erase", 0, true, "yes", run_erase, "erase the flash cartridge"},
-    {"program", 1, true, "erase no-verify", run_program, "program FILE into the flash cartridge"},
+    {"erase", 0, true, "yes adapter", run_erase, "erase the flash cartridge"},
+    {"program", 1, true, "erase no-verify adapter", run_program, "program FILE into the flash cartridge"},
     {"check", 1, false, "", run_check, "the dump report of FILE, without an adapter"},
-    {"list", 0, false, "", run_list, "the adapters present, with their serial numbers"},
+    {"list", 0, false, "adapter", run_list, "the adapters present, with their serial numbers"},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
 
@@ -59,6 +59,8 @@ const OptionRow kOptions[] = {
     {"no-verify", nullptr, nullptr, "program: do not read back and compare."},
     {"lang", nullptr, "LANG", "Language of the texts the window also shows: ja, zh or en (default: a translation file "
                               "beside the program, else the window's Language menu, else the system's)."},
+    {"adapter", nullptr, "SERIAL", "The adapter to use, by the serial 'list' shows; needed when more than one FT232R "
+                                   "device is plugged in (default: the one last chosen in the window)."},
 };
 
 QString description()
@@ -194,6 +196,10 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
     if (parser.isSet(QStringLiteral("lang")) && !language_row(lang))
         return usage(args, QStringLiteral("--lang %1: not a language of the program").arg(lang),
                      QStringLiteral("use ja, zh or en"));
+    const QString adapter = parser.value(QStringLiteral("adapter"));
+    if (parser.isSet(QStringLiteral("adapter")) && adapter.isEmpty())
+        return usage(args, QStringLiteral("--adapter needs the adapter's serial"),
+                     QStringLiteral("run '%1 list' to see the serials").arg(QString::fromLocal8Bit(cli_program_name())));
 
     args->command = QString::fromLatin1(row->words);
     args->file = rest.value(0);
@@ -213,6 +219,7 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
     args->erase = parser.isSet(QStringLiteral("erase"));
     args->no_verify = parser.isSet(QStringLiteral("no-verify"));
     args->lang = lang;
+    args->adapter = adapter;
     *command = row;
     return -1;
 }

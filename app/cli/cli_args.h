@@ -29,6 +29,7 @@ struct CliArgs {
     QString lang; // --lang: ja, zh, en, or empty
     // A usage error as said on stderr (without the program's name), for --json.
     QString usage_error;
+    QString adapter;      // --adapter: the adapter's serial; empty: not given
 };
 
 // What a subcommand gets.

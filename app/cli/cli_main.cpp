@@ -1,5 +1,6 @@
 // quorin-cli / quorin-demo-cli: the cartridge operations for scripts and build loops.
 // Parses the command line, sets up the adapter, runs one subcommand, prints its result.
+#include "adapter_choice.h"
 #include "adapter_session.h"
 #include "cart_info.h"
 #include "cli_args.h"
@@ -54,6 +55,8 @@ int main(int argc, char *argv[])
     prune_run_logs(logs, QDate::currentDate());
 
     install_interrupt_handler();
+    // The adapter among several FT232R devices: as given, or as last chosen in the window.
+    set_chosen_adapter(!args.adapter.isEmpty() ? args.adapter.toLatin1() : remembered_adapter());
     // Checked before anything runs: a refused report must not follow a changed cartridge.
     const QString report_refusal = report_problem(args);
     CliOutput out(args.command, args.json, args.quiet, report_refusal.isEmpty() ? args.report_path : QString(),

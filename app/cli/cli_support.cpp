@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace {
@@ -76,14 +77,74 @@ int32_t save_type_named(const QString &name)
 
 QString gui_text(const char *key) { return QCoreApplication::translate("Gui", key); }
 
+QJsonArray adapters_json(const std::vector<ListedAdapter> &present, const QByteArray &chosen)
+{
+    QJsonArray adapters;
+    for (const ListedAdapter &a : present) {
+        QJsonObject o;
+        o.insert(QStringLiteral("serial"), QString::fromLatin1(a.serial));
+        o.insert(QStringLiteral("description"), a.description);
+        o.insert(QStringLiteral("location"), int(a.location));
+        o.insert(QStringLiteral("readable"), a.readable);
+        o.insert(QStringLiteral("chosen"), !chosen.isEmpty() && a.readable && a.serial == chosen);
+        adapters.append(o);
+    }
+    return adapters;
+}
+
+namespace {
+
+QString present_text(const std::vector<ListedAdapter> &present)
+{
+    QStringList words;
+    for (const ListedAdapter &a : present)
+        words << adapter_words(a);
+    return words.join(QStringLiteral("; "));
+}
+
+// Why no port opened although adapters are listed: none could be told apart as the adapter.
+int choice_failure(CliContext &c, const AdapterSelection &s)
+{
+    c.out.set(QStringLiteral("adapters"), adapters_json(s.present, chosen_adapter()));
+    const QString list_hint = QStringLiteral("'%1 list' shows them").arg(QString::fromLatin1(cli_program_name()));
+    const QString chosen = QString::fromLatin1(chosen_adapter());
+    switch (s.pick) {
+    case AdapterPick::ChoiceNeeded:
+        return c.out.fail(kExitAdapter,
+                          QStringLiteral("%1 FT232R devices are plugged in and none is chosen as the adapter, so "
+                                         "nothing was sent to any of them (present: %2)")
+                              .arg(s.present.size())
+                              .arg(present_text(s.present)),
+                          QStringLiteral("name the adapter by its serial with --adapter SERIAL; %1").arg(list_hint));
+    case AdapterPick::ChosenAbsent:
+        return c.out.fail(kExitAdapter,
+                          (c.args.adapter.isEmpty()
+                               ? QStringLiteral("the adapter chosen in the window (serial %1) is not plugged in")
+                               : QStringLiteral("--adapter %1: no FT232R device with that serial is plugged in"))
+                                  .arg(chosen)
+                              + QStringLiteral(" (present: %1)").arg(present_text(s.present)),
+                          QStringLiteral("plug it in, or name one of those present with --adapter SERIAL"));
+    default:
+        return c.out.fail(kExitAdapter,
+                          QStringLiteral("more than one FT232R device carries the serial %1 (present: %2)")
+                              .arg(chosen, present_text(s.present)),
+                          QStringLiteral("unplug the ones that are not the adapter"));
+    }
+}
+
+} // namespace
+
 int adapter_failure(CliContext &c, int result)
 {
     if (result != kResultDeviceOpen)
         return c.out.fail_result(result);
-    if (listed_adapters() == 0)
+    const AdapterSelection s = select_adapter();
+    if (s.pick == AdapterPick::NoneFound)
         return c.out.fail(kExitAdapter, QStringLiteral("no adapter found"),
                           QStringLiteral("plug the adapter in; '%1 list' shows the adapters present")
                               .arg(QString::fromLatin1(cli_program_name())));
+    if (s.pick != AdapterPick::Use)
+        return choice_failure(c, s);
     return c.out.fail(kExitAdapter, QStringLiteral("the adapter is present but could not be opened"),
                       QStringLiteral("close any other program that uses it, or check the permissions of its USB "
                                      "device"));

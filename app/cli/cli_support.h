@@ -13,6 +13,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "adapter_choice.h"
+
+#include <QJsonArray>
+
+#include <vector>
+
 class USBPortWin;
 struct CartInfo;
 
@@ -31,8 +37,11 @@ int32_t save_type_named(const QString &name);
 // A window text (English key, context "Gui"), translated like the window's.
 QString gui_text(const char *key);
 
-// The exit for a failed adapter step: a missing adapter is told from one that did not open.
+// The exit for a failed adapter step: a missing adapter is told from one that did not open,
+// and from several FT232R devices none of which is chosen (listed with the way to choose).
 int adapter_failure(CliContext &c, int result);
+// The devices present as the JSON output lists them.
+QJsonArray adapters_json(const std::vector<ListedAdapter> &present, const QByteArray &chosen);
 // The cartridge query of Cart Info; false with *exit set when the adapter did not answer.
 bool query_cartridge(CliContext &c, CartInfo *info, int *exit);
 // Opens `port`; false with *exit set when it does not open.

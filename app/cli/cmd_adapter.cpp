@@ -8,7 +8,6 @@
 #include "sizes.h"
 #include "usb_port.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 
 #include <vector>
@@ -89,30 +88,23 @@ int run_info(CliContext &c)
 
 int run_list(CliContext &c)
 {
-    uint32_t count = 0;
-    std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
-    if (FT_CreateDeviceInfoList(&count) == FT_OK && count > 0) {
-        nodes.resize(count);
-        if (FT_GetDeviceInfoList(nodes.data(), &count) != FT_OK)
-            return c.out.fail(kExitAdapter, QStringLiteral("the list of adapters cannot be read"),
-                              QStringLiteral("unplug the adapter, plug it in again and retry"));
-        nodes.resize(count);
+    std::vector<ListedAdapter> present;
+    if (!list_adapters(&present))
+        return c.out.fail(kExitAdapter, QStringLiteral("the list of adapters cannot be read"),
+                          QStringLiteral("unplug the adapter, plug it in again and retry"));
+    const QByteArray chosen = chosen_adapter();
+    for (const ListedAdapter &a : present) {
+        const QString description =
+            !a.readable ? QStringLiteral("(strings unreadable: no permission)") : a.description;
+        const QString serial =
+            a.serial.isEmpty() ? QStringLiteral("no serial") : QStringLiteral("serial %1").arg(QString::fromLatin1(a.serial));
+        const bool is_chosen = !chosen.isEmpty() && a.readable && a.serial == chosen;
+        c.out.say(QStringLiteral("%1  %2  location %3%4")
+                      .arg(description, serial, location_text(a.location),
+                           is_chosen ? QStringLiteral("  (chosen)") : QString()));
     }
-    QJsonArray adapters;
-    for (const FT_DEVICE_LIST_INFO_NODE &n : nodes) {
-        const QString serial = fixed(n.SerialNumber, sizeof n.SerialNumber);
-        const QString description = fixed(n.Description, sizeof n.Description);
-        c.out.say(QStringLiteral("%1  serial %2  location %3")
-                      .arg(description, serial)
-                      .arg(n.LocId, 4, 16, QLatin1Char('0')));
-        QJsonObject a;
-        a.insert(QStringLiteral("serial"), serial);
-        a.insert(QStringLiteral("description"), description);
-        a.insert(QStringLiteral("location"), int(n.LocId));
-        adapters.append(a);
-    }
-    c.out.set(QStringLiteral("adapters"), adapters);
-    if (nodes.empty())
+    c.out.set(QStringLiteral("adapters"), adapters_json(present, chosen));
+    if (present.empty())
         return c.out.fail(kExitAdapter, QStringLiteral("no adapter found"),
                           QStringLiteral("plug the adapter in and check its cable"));
     return kExitOk;

@@ -9,7 +9,7 @@ const ExitCodeRow kExitCodes[] = {
     {kExitTransfer, "transfer error after retries"},
     {kExitFile, "file error"},
     {kExitVerify, "verification failed or checksum mismatch"},
-    {kExitInterrupted, "interrupted (Ctrl-C)"},
+    {kExitInterrupted, "interrupted (Ctrl-C, SIGTERM or SIGHUP)"},
 };
 const int kExitCodeCount = int(sizeof kExitCodes / sizeof kExitCodes[0]);
 

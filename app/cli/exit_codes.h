@@ -9,7 +9,7 @@ enum CliExit : int {
     kExitTransfer = 3,     // transfer error after retries
     kExitFile = 4,         // file error
     kExitVerify = 5,       // verification failed or checksum mismatch
-    kExitInterrupted = 130 // Ctrl-C
+    kExitInterrupted = 130 // Ctrl-C, SIGTERM, SIGHUP
 };
 
 struct ExitCodeRow {

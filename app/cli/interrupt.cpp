@@ -5,12 +5,16 @@
 
 namespace {
 
+// The signals that end a run like Cancel: Ctrl-C, a service manager or kill stopping the
+// program, the terminal going away.
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Both are touched by the handler, so both must be lock-free.
 std::atomic<bool> g_cancel{false};
 std::atomic<bool> g_erasing{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the SIGINT handler needs a lock-free flag");
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void on_sigint(int)
+extern "C" void on_stop_signal(int)
 {
     if (g_erasing.load(std::memory_order_relaxed)) {
         static const char text[] = "\nA chip erase cannot be cancelled; waiting for it to end.\n";
@@ -27,10 +31,11 @@ extern "C" void on_sigint(int)
 void install_interrupt_handler()
 {
     struct sigaction action = {};
-    action.sa_handler = on_sigint;
+    action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
+    for (int signo : kStopSignals)
+        sigaction(signo, &action, nullptr);
 }
 
 const std::atomic<bool> *interrupt_flag() { return &g_cancel; }

@@ -3,8 +3,10 @@
 
 #include <atomic>
 
-// Ctrl-C (SIGINT) sets the cancel flag the transfers look at after each bank or block.
-// While an erase runs it only says that an erase cannot be cancelled.
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP set the cancel flag the transfers look at after each
+// bank or block, so the run ends the way the window's Cancel ends it and the program exits
+// normally: the port is closed and the kernel's serial driver given back to the adapter.
+// While an erase runs they only say that an erase cannot be cancelled.
 void install_interrupt_handler();
 const std::atomic<bool> *interrupt_flag();
 bool interrupted();

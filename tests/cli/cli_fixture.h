@@ -152,6 +152,7 @@ public:
         e.remove(QStringLiteral("QUORIN_DEMO_STATE"));
         e.remove(QStringLiteral("QUORIN_DEMO_TEST_NO_ADAPTER"));
         e.remove(QStringLiteral("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES"));
+        e.remove(QStringLiteral("QUORIN_DEMO_TEST_OTHER_ADAPTERS"));
         if (real_time)
             e.remove(QStringLiteral("QUORIN_DEMO_INSTANT"));
         else

@@ -96,6 +96,8 @@ private slots:
         QTest::newRow("unknown save type") << QStringList{"save", "read", "x.sav", "--type", "flash"};
         QTest::newRow("erase without a terminal or --yes") << QStringList{"erase"};
         QTest::newRow("program onto a cartridge that is not blank") << QStringList{"program", "good.ws"};
+        QTest::newRow("--adapter without a serial") << QStringList{"info", "--adapter", ""};
+        QTest::newRow("--adapter where no adapter is used") << QStringList{"check", "good.ws", "--adapter", "QR0A1B2C"};
     }
 
     void usage_errors()
@@ -369,9 +371,88 @@ private slots:
         QCOMPARE(read_file(state), damaged);
     }
 
+    // Other FT232R cables beside the adapter (one of them without a serial): nothing is
+    // opened until the adapter is named, and a name that matches none is refused with the
+    // devices present.
+    void several_ft232r_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QStringList>("says"); // on stdout for success, else in the error line
+        const QStringList present = {"serial QZ000001", "no serial", "serial QR0A1B2C"};
+        QTest::newRow("info, none chosen") << QStringList{"info"} << 2
+                                           << (QStringList{"3 FT232R devices are plugged in and none is chosen",
+                                                           "nothing was sent", "--adapter SERIAL"}
+                                               + present);
+        QTest::newRow("dump, none chosen") << QStringList{"dump", "several.ws"} << 2
+                                           << QStringList{"none is chosen", "--adapter SERIAL"};
+        QTest::newRow("save write, none chosen") << QStringList{"save", "write", "mine.sav"} << 2
+                                                 << QStringList{"none is chosen"};
+        QTest::newRow("info, the adapter named") << QStringList{"info", "--adapter", "QR0A1B2C"} << 0
+                                                 << QStringList{"Device firmware version: 01.23"};
+        QTest::newRow("dump, the adapter named") << QStringList{"dump", "several.ws", "--adapter", "QR0A1B2C"} << 0
+                                                 << QStringList{"Using the adapter WS Cartridge Adapter, serial QR0A1B2C"};
+        QTest::newRow("info, a serial nobody has") << QStringList{"info", "--adapter", "QX404040"} << 2
+                                                   << (QStringList{"--adapter QX404040: no FT232R device with that "
+                                                                   "serial is plugged in"}
+                                                       + present);
+        QTest::newRow("list") << QStringList{"list"} << 0
+                              << QStringList{"FT232R USB UART  serial QZ000001  location 0101",
+                                             "FT232R USB UART  no serial  location 0102",
+                                             "WS Cartridge Adapter  serial QR0A1B2C  location 0111"};
+        QTest::newRow("list, the adapter named") << QStringList{"list", "--adapter", "QR0A1B2C"} << 0
+                                                 << QStringList{"serial QR0A1B2C  location 0111  (chosen)"};
+    }
+
+    void several_ft232r()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exit);
+        QFETCH(QStringList, says);
+        QFile::remove(at(QStringLiteral("several.ws")));
+        const Run r = run(args, {QStringLiteral("QUORIN_DEMO_TEST_OTHER_ADAPTERS=QZ000001,")});
+        QVERIFY2(r.exit == exit, r.err.constData());
+        const QByteArray text = exit == 0 ? r.out : r.err;
+        for (const QString &s : says)
+            QVERIFY2(text.contains(s.toUtf8()), text.constData());
+        if (exit != 0) {
+            QCOMPARE(r.err.count('\n'), 1);
+            QVERIFY(!QFileInfo::exists(at(QStringLiteral("several.ws"))));
+        }
+    }
+
+    void several_ft232r_in_json()
+    {
+        const QStringList others{QStringLiteral("QUORIN_DEMO_TEST_OTHER_ADAPTERS=QZ000001,")};
+        const QJsonObject listed = run_json({"list", "--adapter", "QR0A1B2C"}, 0, others);
+        const QJsonArray adapters = listed.value("adapters").toArray();
+        QCOMPARE(adapters.size(), 3);
+        QCOMPARE(adapters[1].toObject().value("serial").toString(), QString());
+        QCOMPARE(adapters[1].toObject().value("description").toString(), QStringLiteral("FT232R USB UART"));
+        QCOMPARE(adapters[1].toObject().value("location").toInt(), 0x0102);
+        QCOMPARE(adapters[0].toObject().value("chosen").toBool(), false);
+        QCOMPARE(adapters[2].toObject().value("chosen").toBool(), true);
+
+        // A refusal lists them too, for a script to pick from.
+        const QJsonObject refused = run_json({"info"}, 2, others);
+        QCOMPARE(refused.value("adapters").toArray().size(), 3);
+        QVERIFY(refused.value("error").toString().contains(QStringLiteral("none is chosen")));
+    }
+
+    void interrupted_dump_stops_at_a_bank_data()
+    {
+        QTest::addColumn<int>("signo");
+        QTest::newRow("Ctrl-C") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    // Every signal that stops the program ends the run as Cancel does: after the current
+    // bank, with the port closed, nothing partial left, and a normal exit.
     void interrupted_dump_stops_at_a_bank()
     {
-        // Real time: 4 MiB take about 45 s, so the dump is surely running when Ctrl-C comes.
+        QFETCH(int, signo);
+        // Real time: 4 MiB take about 45 s, so the dump is surely running when the signal comes.
         QFile::remove(at(QStringLiteral("cut.ws")));
         QProcess p;
         p.setReadChannel(QProcess::StandardError);
@@ -384,7 +465,7 @@ private slots:
             err += p.readAllStandardError();
         }
         QVERIFY2(err.contains("dump: "), err.constData());
-        QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+        QCOMPARE(::kill(pid_t(p.processId()), signo), 0);
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 130);

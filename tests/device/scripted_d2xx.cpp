@@ -67,6 +67,18 @@ FT_STATUS FT_Open(int deviceNumber, FT_HANDLE *handle)
     return FT_OK;
 }
 
+FT_STATUS FT_OpenEx(void *arg, uint32_t flags, FT_HANDLE *handle)
+{
+    scripted::log("FT_OpenEx", {flags});
+    if (flags == FT_OPEN_BY_SERIAL_NUMBER && g_state.serial != static_cast<const char *>(arg))
+        return FT_DEVICE_NOT_FOUND;
+    if (g_state.open_status != FT_OK)
+        return g_state.open_status;
+    ++g_state.open_handles;
+    *handle = scripted::token();
+    return FT_OK;
+}
+
 FT_STATUS FT_Close(FT_HANDLE h)
 {
     scripted::log("FT_Close");
@@ -185,6 +197,7 @@ FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *list, uint32_t *count)
     for (uint32_t i = 0; i < *count && i < g_state.device_count; ++i) {
         std::memset(&list[i], 0, sizeof(list[i]));
         list[i].ID = 0x04036001;
+        list[i].LocId = 0x0101 + i;
         if (i == 0)
             std::strncpy(list[i].SerialNumber, g_state.serial.c_str(), sizeof(list[i].SerialNumber) - 1);
     }

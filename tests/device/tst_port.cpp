@@ -17,6 +17,7 @@ private slots:
     {
         scripted::reset();
         reset_device_key_for_tests();
+        set_chosen_adapter(QByteArray());
         set_port_clock(&scripted::seconds);
     }
     void cleanup() { set_port_clock(nullptr); }
@@ -26,16 +27,17 @@ private slots:
         USBPortWin port;
         QVERIFY(port.open());
         QVERIFY(port.is_open());
-        const std::vector<std::string> expected = {"FT_Open", "FT_SetBaudRate", "FT_SetLatencyTimer",
-                                                   "FT_SetDataCharacteristics", "FT_SetTimeouts", "FT_GetStatus",
-                                                   "FT_CreateDeviceInfoList", "FT_GetDeviceInfoList"};
+        // The list first, to know which device is the adapter; then that one by its serial.
+        const std::vector<std::string> expected = {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_OpenEx",
+                                                   "FT_SetBaudRate", "FT_SetLatencyTimer", "FT_SetDataCharacteristics",
+                                                   "FT_SetTimeouts", "FT_GetStatus"};
         QCOMPARE(scripted::call_names(), expected);
         const auto &c = state().calls;
-        QCOMPARE(c[0].args, std::vector<uint32_t>({0}));
-        QCOMPARE(c[1].args, std::vector<uint32_t>({1000000}));
-        QCOMPARE(c[2].args, std::vector<uint32_t>({2}));
-        QCOMPARE(c[3].args, std::vector<uint32_t>({8, 0, 0}));
-        QCOMPARE(c[4].args, std::vector<uint32_t>({2000, 0}));
+        QCOMPARE(c[2].args, std::vector<uint32_t>({uint32_t(FT_OPEN_BY_SERIAL_NUMBER)}));
+        QCOMPARE(c[3].args, std::vector<uint32_t>({1000000}));
+        QCOMPARE(c[4].args, std::vector<uint32_t>({2}));
+        QCOMPARE(c[5].args, std::vector<uint32_t>({8, 0, 0}));
+        QCOMPARE(c[6].args, std::vector<uint32_t>({2000, 0}));
         port.close();
     }
 
@@ -87,7 +89,7 @@ private slots:
         QVERIFY(!port.is_open());
         QCOMPARE(state().open_handles, 0);
         QCOMPARE(scripted::count_calls("FT_Close"), closes);
-        QCOMPARE(scripted::count_calls("FT_CreateDeviceInfoList"), 0);
+        QCOMPARE(scripted::count_calls("FT_CreateDeviceInfoList"), 1);  // the one before opening
     }
 
     void double_open_holds_one_handle()
@@ -115,7 +117,7 @@ private slots:
         QTest::addColumn<bool>("derived");
         QTest::newRow("long") << QByteArray("AB12CD34EF") << QByteArray("AB12CD34") << true;
         QTest::newRow("short") << QByteArray("XY9") << QByteArray("XY9\0\0\0\0\0", 8) << true;
-        // No serial, no key: it stays unset (zero), and the next open tries again.
+        // No serial: the all-zero key the firmware derives from an empty serial.
         QTest::newRow("empty") << QByteArray() << QByteArray(8, '\0') << false;
     }
     void key_is_serial_prefix_zero_padded()
@@ -130,31 +132,55 @@ private slots:
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(device_key().data()), 8), key);
     }
 
-    void key_is_read_once_per_run()
+    void key_follows_the_adapter_data()
     {
-        USBPortWin first;
-        QVERIFY(first.open());
-        first.close();
-        state().serial = "ZZZZZZZZZZ"; // a later open must not re-derive
-        USBPortWin second;
-        QVERIFY(second.open());
-        QCOMPARE(scripted::count_calls("FT_GetDeviceInfoList"), 1);
-        QCOMPARE(device_key()[0], uint8_t('A'));
+        QTest::addColumn<QStringList>("serials");  // the adapter present at each open, in turn
+        QTest::newRow("the same adapter keeps its key") << QStringList{"AB12CD34EF", "AB12CD34EF"};
+        QTest::newRow("a swapped adapter gets its own") << QStringList{"AB12CD34EF", "ZZ98YX76"};
+        QTest::newRow("and back") << QStringList{"AB12CD34EF", "ZZ98YX76", "AB12CD34EF"};
+        QTest::newRow("to one without a serial") << QStringList{"AB12CD34EF", ""};
+        QTest::newRow("from one without a serial") << QStringList{"", "QQ55"};
+    }
+    void key_follows_the_adapter()
+    {
+        QFETCH(QStringList, serials);
+        for (const QString &serial : serials) {
+            state().serial = serial.toStdString();
+            USBPortWin port;
+            QVERIFY(port.open());
+            QCOMPARE(device_key(), derive_device_key(state().serial.c_str(), 16));
+            QCOMPARE(device_key_derived(), !serial.isEmpty());
+        }
     }
 
-    void unreadable_list_leaves_zero_key_and_retries()
+    // Without the list the port cannot tell which device is the adapter: it opens none.
+    void unreadable_list_opens_nothing()
     {
         state().list_status = FT_IO_ERROR;
         USBPortWin port;
-        QVERIFY(port.open()); // the list does not make open fail
-        QVERIFY(!device_key_derived());
+        QVERIFY(!port.open());
+        QCOMPARE(scripted::count_calls("FT_OpenEx") + scripted::count_calls("FT_Open"), 0);
         QCOMPARE(device_key(), DeviceKey{});
-        port.close();
         state().list_status = FT_OK;
         QVERIFY(port.open());
         QVERIFY(device_key_derived());
         QCOMPARE(device_key()[0], uint8_t('A'));
-        QCOMPARE(scripted::count_calls("FT_GetDeviceInfoList"), 2);
+    }
+
+    // Several FT232R present and none chosen: nothing is opened. Chosen by serial, that one is.
+    void several_devices_need_a_choice()
+    {
+        state().device_count = 2;
+        USBPortWin port;
+        QVERIFY(!port.open());
+        QCOMPARE(scripted::count_calls("FT_OpenEx") + scripted::count_calls("FT_Open"), 0);
+        set_chosen_adapter("AB12CD34EF");
+        QVERIFY(port.open());
+        QCOMPARE(scripted::count_calls("FT_OpenEx"), 1);
+        port.close();
+        set_chosen_adapter("NOTHERE1");
+        QVERIFY(!port.open());
+        QCOMPARE(scripted::count_calls("FT_OpenEx"), 1);
     }
 
     void write_frame_seals_the_callers_frame()

@@ -1,16 +1,20 @@
 // A USB-level stand-in for FT232R chips, one of them in front of the emulated adapter.
 //
 // fake_libusb.cpp defines the libusb-1.0 functions that libftdi 1.5 and our backend
-// import. Linked into a test executable (which exports them), they take the place of
-// the shared libusb, so the real libftdi runs its real USB traffic against these chips.
+// import; fake_usb_chip.cpp models the chips. Linked into a test executable (which exports
+// them), they take the place of the shared libusb, so the real libftdi runs its real USB
+// traffic against these chips.
 //
 // The chip model: the adapter's bytes arrive on the UART at line speed (10 us a byte) into
 // a 256-byte receive buffer whether or not the host is reading; a byte that finds the
 // buffer full is lost and the overrun bit is set in the next packet's line-status byte.
 // Bulk IN transfers (synchronous or queued with libusb_submit_transfer) take 64-byte
 // packets of two status bytes and up to 62 data bytes: a full packet as soon as 62 bytes
-// wait, a short one (ending the transfer) when the latency timer fires. Time is the
-// adapter's virtual clock, and only moves while the host waits inside a libusb call.
+// wait, a short one (ending the transfer) when the latency timer fires or, while the event
+// character is enabled, right after that byte. Time is the adapter's virtual clock, and only
+// moves while the host waits inside a libusb call. Queued transfers are called back as they
+// complete, as a thread handling libusb's events would on a real bus, so the backend runs
+// without its own event thread here (d2xx_libftdi::Ops::rx_event_thread).
 #ifndef QUORIN_TESTS_FAKE_LIBUSB_H
 #define QUORIN_TESTS_FAKE_LIBUSB_H
 
@@ -63,11 +67,15 @@ struct Faults {
 struct State {
     std::vector<ControlRequest> controls;  // to the adapter's chip
     // What the vendor requests configured on the adapter's chip, decoded as the chip would.
+    // A test may set them before the chip is opened, as another program would have left them.
     uint32_t baud = 9600;
     uint8_t bits = 8, stop = 0, parity = 0;
+    bool line_break = false;
     uint8_t latency_ms = 16;
     uint16_t flow_control = 0;  // SetFlowCtrl's protocol bits (0: none)
     uint8_t bitmode = 0;        // SetBitMode's mode (0: plain UART)
+    uint8_t event_char = 0, error_char = 0;
+    bool event_char_on = false, error_char_on = false;
     Faults faults;
     // Bookkeeping to check that libftdi and the backend give back what they take.
     int inits = 0, exits = 0;
@@ -85,6 +93,8 @@ struct State {
     int overruns = 0;                  // bytes the chip's receive buffer dropped
     int rx_flushes = 0, tx_flushes = 0, resets = 0;
     int64_t in_bytes = 0;              // data bytes delivered by IN transfers
+    int event_flushes = 0;             // packets the event character sent early
+    int event_interrupts = 0;          // libusb_interrupt_event_handler calls
 };
 
 State &state();
@@ -93,6 +103,10 @@ State &state();
 void reset(const std::string &serial);
 // Several devices, in bus order; at most one with `adapter` set.
 void reset(const std::vector<DeviceSetup> &devices);
+// The adapter is unplugged and another one plugged in at `address` with the same cartridge:
+// its chip at power-on settings, the emulated adapter answering with the new serial. Only
+// while no handle holds the old one.
+void swap_adapter(const std::string &serial, uint8_t address);
 const std::vector<DeviceSetup> &devices();
 // The ftdi_sio binding of device i as the kernel sees it now.
 bool kernel_driver_bound(int i);

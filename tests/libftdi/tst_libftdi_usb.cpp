@@ -3,6 +3,7 @@
 // emulated adapter. Everything runs on the adapter's virtual clock.
 #include "fake_libusb.h"
 #include "guarded_link.h"
+#include "usb_fixture.h"
 
 #include "cart_header.h"
 #include "cart_profile.h"
@@ -29,51 +30,9 @@
 
 Q_DECLARE_METATYPE(std::vector<fakeusb::DeviceSetup>)
 
+using namespace usbtest;
+
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-const char kSerial[] = "QF7T2K9A";
-
-int64_t adapter_ms()
-{
-    return sim::adapter().now_us() / 1000;
-}
-
-Bytes random_bytes(std::size_t n, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    Bytes out(n);
-    for (auto &b : out)
-        b = uint8_t(gen() >> 24);
-    return out;
-}
-
-// A ROM image whose last 16 bytes are a header for the given size code.
-Bytes rom_with_header(std::size_t size, uint8_t size_code, uint32_t seed)
-{
-    Bytes rom = random_bytes(size, seed);
-    uint8_t *h = rom.data() + size - 16;
-    std::memset(h, 0, 16);
-    h[0] = 0xEA;   // jump opcode, as cartridges carry it
-    h[6] = 0x01;   // publisher
-    h[7] = 0x01;   // color
-    h[10] = size_code;
-    h[11] = 0x00;  // no save
-    return rom;
-}
-
-Bytes file_contents(FILE *f)
-{
-    std::fflush(f);
-    std::fseek(f, 0, SEEK_END);
-    const long n = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    Bytes out(std::size_t(std::max(n, 0L)));
-    if (!out.empty() && std::fread(out.data(), 1, out.size(), f) != out.size())
-        out.clear();
-    return out;
-}
 
 bool has_control(uint8_t request, uint16_t value, uint16_t index)
 {
@@ -83,13 +42,6 @@ bool has_control(uint8_t request, uint16_t value, uint16_t index)
     }
     return false;
 }
-
-// A port that is closed however the test ends, so one failure does not leak into the next test.
-class Port : public USBPortWin
-{
-public:
-    ~Port() override { close(); }
-};
 
 } // namespace
 
@@ -135,13 +87,16 @@ void TstLibftdiUsb::init()
     fakeusb::reset(kSerial);
     reset_device_key_for_tests();
     set_port_clock(&sim::virtual_seconds);
-    // The backend's read deadline on the adapter's clock, like everything else here.
+    // The backend's read deadline on the adapter's clock, like everything else here; the
+    // fake calls the receive transfers back itself, in step with that clock.
     d2xx_libftdi::ftdi_ops().now_ms = adapter_ms;
+    d2xx_libftdi::ftdi_ops().rx_event_thread = false;
     wall.start();
 }
 
 void TstLibftdiUsb::cleanup()
 {
+    set_chosen_adapter(QByteArray());
     d2xx_libftdi::restore_ftdi_ops();
     set_port_clock(nullptr);
     const fakeusb::State &s = fakeusb::state();
@@ -414,17 +369,6 @@ bool request_rom(FT_HANDLE h, uint32_t address, uint32_t length)
     return FT_Write(h, f.bytes, kFrameSize, &written) == FT_OK && written == kFrameSize;
 }
 
-fakeusb::DeviceSetup chip(uint16_t product, uint8_t address, const char *serial, bool adapter)
-{
-    fakeusb::DeviceSetup d;
-    d.product = product;
-    d.bcd_device = product == 0x6001 ? 0x0600 : 0x0700;
-    d.address = address;
-    d.serial = serial;
-    d.adapter = adapter;
-    return d;
-}
-
 enum class Op { Dump, SaveWrite, Program };
 
 struct OpCase {
@@ -684,39 +628,48 @@ void TstLibftdiUsb::device_choice_data()
     QTest::addColumn<std::vector<fakeusb::DeviceSetup>>("bus");
     QTest::addColumn<int>("adapter_index");
     QTest::addColumn<QByteArray>("key_serial");  // empty: no key may be taken as derived
+    QTest::addColumn<QByteArray>("chosen");      // the serial the user chose; empty: none
 
     fakeusb::DeviceSetup busy = chip(0x6001, 3, "QZ000002", false);
     busy.permitted = false;
     QTest::newRow("FT2232 first on the bus")
         << std::vector<fakeusb::DeviceSetup>{chip(0x6010, 2, "FT2232AB", false), chip(0x6001, 7, kSerial, true)}
-        << 1 << QByteArray(kSerial);
+        << 1 << QByteArray(kSerial) << QByteArray();
     QTest::newRow("another FT232R that we may not open, after ours")
-        << std::vector<fakeusb::DeviceSetup>{chip(0x6001, 7, kSerial, true), busy} << 0 << QByteArray(kSerial);
+        << std::vector<fakeusb::DeviceSetup>{chip(0x6001, 7, kSerial, true), busy} << 0 << QByteArray(kSerial)
+        << QByteArray(kSerial);
     QTest::newRow("second FT232R after ours")
         << std::vector<fakeusb::DeviceSetup>{chip(0x6001, 7, kSerial, true), chip(0x6001, 9, "QZ000002", false)}
-        << 0 << QByteArray(kSerial);
+        << 0 << QByteArray(kSerial) << QByteArray(kSerial);
+    QTest::newRow("second FT232R before ours")
+        << std::vector<fakeusb::DeviceSetup>{chip(0x6001, 2, "QZ000002", false), chip(0x6001, 7, kSerial, true)}
+        << 1 << QByteArray(kSerial) << QByteArray(kSerial);
     QTest::newRow("adapter without a serial")
         << std::vector<fakeusb::DeviceSetup>{chip(0x6010, 2, "FT2232AB", false), chip(0x6001, 7, "", true)}
-        << 1 << QByteArray();
+        << 1 << QByteArray() << QByteArray();
 }
 
-// With several FTDI devices on the bus the port opens an FT232R that it can open, its
-// frames reach that device only, and the key comes from that device's own serial.
+// With several FTDI devices on the bus the port opens the FT232R that is the adapter (the
+// only one, or the one chosen), its frames reach that device only, and the key comes from
+// that device's own serial.
 void TstLibftdiUsb::device_choice()
 {
     QFETCH(std::vector<fakeusb::DeviceSetup>, bus);
     QFETCH(int, adapter_index);
     QFETCH(QByteArray, key_serial);
+    QFETCH(QByteArray, chosen);
     fakeusb::reset(bus);
     sim::adapter().set_serial(bus[std::size_t(adapter_index)].serial);
     sim::adapter().insert_flash(sim::kFlashChips[0], 0);
+    set_chosen_adapter(chosen);
 
     Port port;
     QVERIFY(port.open());
-    // The console can say which one it is.
+    // The console can say which one it is, also without a serial.
     const fakeusb::DeviceSetup &mine = bus[std::size_t(adapter_index)];
-    const QString expected = QStringLiteral("%1, serial %2, location %3")
-                                 .arg(mine.serial.empty() ? "" : "FT232R USB UART", mine.serial.c_str())
+    const QString expected = QStringLiteral("FT232R USB UART, %1, location %2")
+                                 .arg(mine.serial.empty() ? QStringLiteral("no serial")
+                                                          : QStringLiteral("serial %1").arg(mine.serial.c_str()))
                                  .arg(uint(mine.bus) << 8 | mine.address, 4, 16, QLatin1Char('0'));
     QCOMPARE(port.opened_device(), expected);
     QCOMPARE(device_key_derived(), !key_serial.isEmpty());

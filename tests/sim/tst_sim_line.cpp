@@ -255,7 +255,8 @@ private slots:
         QVERIFY(node[0].Description[0] != '\0');
         QCOMPARE(sim::adapter().device_list_reads(), 1);
 
-        // The port derives the key from it once per run.
+        // Every open reads it to know which device is the adapter; the key comes from the
+        // serial of the one opened and stays while that adapter does.
         USBPortWin first, second;
         QVERIFY(first.open());
         first.close();
@@ -264,7 +265,8 @@ private slots:
         QCOMPARE(device_key(), derive_device_key("QW12ER34", 8));
         QVERIFY(second.open());
         second.close();
-        QCOMPARE(sim::adapter().device_list_reads(), 2);
+        QCOMPARE(sim::adapter().device_list_reads(), 3);
+        QCOMPARE(device_key(), derive_device_key("QW12ER34", 8));
     }
 
     void no_adapter()
@@ -311,7 +313,9 @@ private slots:
         QCOMPARE(sim::adapter().open_handles(), 0);
     }
 
-    void unreadable_device_list_leaves_the_key_underived()
+    // Without the list the port cannot tell which device is the adapter: it opens none,
+    // and the key stays as it was.
+    void unreadable_device_list_opens_nothing()
     {
         Session s;
         sim::adapter().faults().device_list_unreadable = true;
@@ -322,9 +326,9 @@ private slots:
         QCOMPARE(count, 0u);
 
         USBPortWin port;
-        QVERIFY(port.open());
+        QVERIFY(!port.open());
+        QCOMPARE(sim::adapter().open_handles(), 0);
         QVERIFY(!device_key_derived());
-        port.close();
     }
 
     void purge_empties_the_receive_queue()

@@ -5,6 +5,7 @@
 // fixture holds one window on a fresh adapter and gives the tests what a user can
 // see (console text, buttons, progress bar) and what the cartridge and the files hold.
 
+#include "adapter_choice.h"
 #include "cause_lines.h"
 #include "commands.h"
 #include "console.h"
@@ -272,6 +273,7 @@ struct Session {
         QStandardPaths::setTestModeEnabled(true);
         sim::adapter().reset();
         reset_device_key_for_tests();
+        set_chosen_adapter(QByteArray());
         set_port_clock(&sim::virtual_seconds);
         gui = std::make_unique<Gui>();
         log.watch(*gui);

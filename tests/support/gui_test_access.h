@@ -61,6 +61,8 @@ public:
     // The progress text's clock (milliseconds); tests put a clock of their own.
     static std::function<qint64()> &progress_clock(Gui &g) { return g.progress_clock; }
     static QDialog *erase_wait_window(Gui &g) { return g.erase_wait_window; }
+    static bool &erase_in_progress(Gui &g) { return g.erase_in_progress; }
+    static bool &quit_after_erase(Gui &g) { return g.quit_after_erase; }
 
     // The console's whole text as plain text, one line per paragraph.
     static QString console_text(Gui &g);

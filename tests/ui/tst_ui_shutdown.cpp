@@ -9,13 +9,18 @@
 #include "read_flash_thread.h"
 #include "write_ram_thread.h"
 
+#include "stop_signals.h"
+
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -61,6 +66,41 @@ private:
     std::atomic<int> silent;
 };
 
+// An adapter whose reads wait until the test lets them go, so a signal surely comes
+// while a transfer is in its middle.
+class GatedPort : public SlowPort
+{
+public:
+    GatedPort() : SlowPort(0) {}
+    int read_data(uint8_t *buffer, int count) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mu);
+            ++waiting;
+            cv.notify_all();
+            cv.wait(lock, [this] { return open; });
+        }
+        return SlowPort::read_data(buffer, count);
+    }
+    void let_go()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        open = true;
+        cv.notify_all();
+    }
+    bool reached_a_read()
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        return waiting > 0;
+    }
+
+private:
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+    int waiting = 0;
+};
+
 } // namespace
 
 class TestShutdown : public QObject
@@ -70,6 +110,10 @@ private slots:
     void closing_waits_for_a_cancelled_dump();
     void closing_waits_for_an_erase_to_finish();
     void closing_idle_window_returns_at_once();
+    void stop_signals_reach_the_event_loop_data();
+    void stop_signals_reach_the_event_loop();
+    void stop_signal_cancels_a_dump_and_closes();
+    void stop_signal_waits_for_an_erase();
 };
 
 void TestShutdown::closing_waits_for_a_cancelled_dump()
@@ -136,6 +180,96 @@ void TestShutdown::closing_idle_window_returns_at_once()
     delete gui;
     QVERIFY(t.elapsed() < 2000);
     QVERIFY(!worker->isRunning());
+}
+
+void TestShutdown::stop_signals_reach_the_event_loop_data()
+{
+    QTest::addColumn<int>("signo");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// The signal arrives as a Qt signal on the GUI thread, the process lives on, and the
+// handlers that were there before come back with the watcher gone.
+void TestShutdown::stop_signals_reach_the_event_loop()
+{
+    QFETCH(int, signo);
+    struct sigaction before = {};
+    sigaction(signo, nullptr, &before);
+    {
+        StopSignals stop;
+        QSignalSpy received(&stop, &StopSignals::received);
+        QCOMPARE(raise(signo), 0);
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toInt(), signo);
+    }
+    struct sigaction after = {};
+    sigaction(signo, nullptr, &after);
+    QVERIFY(after.sa_handler == before.sa_handler);
+}
+
+// SIGTERM during a dump: the dump stops as Cancel stops it, and the window closes without
+// asking "An operation is still running" (nobody is there to answer).
+void TestShutdown::stop_signal_cancels_a_dump_and_closes()
+{
+    auto *gui = new Gui;
+    gui->show();
+    QVERIFY(QTest::qWaitForWindowExposed(gui));
+    ReadFlashThread *worker = GuiTestAccess::read_flash_thread(*gui);
+    GatedPort port;
+    QTemporaryFile out;
+    QVERIFY(out.open());
+    worker->port = &port;
+    worker->file = std::fopen(QFile::encodeName(out.fileName()).constData(), "wb");
+    QVERIFY(worker->file);
+    worker->profile.rom_size = 16 * 1024 * 1024;
+    QSignalSpy result(worker, SIGNAL(error(int)));
+    StopSignals stop;
+    QObject::connect(&stop, &StopSignals::received, gui, &Gui::quit_on_signal);
+
+    gui->setEnabledButtons(false);
+    worker->start(QThread::NormalPriority);
+    QTRY_VERIFY(port.reached_a_read());
+    QCOMPARE(raise(SIGTERM), 0);
+    QTRY_VERIFY(!gui->isVisible());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    port.let_go();
+    QVERIFY(worker->wait(10000));
+    QTRY_COMPARE(result.count(), 1);
+    QCOMPARE(result.at(0).at(0).toInt(), 15); // cancelled after the bank in progress
+    QCOMPARE(port.closes.load(), 1);
+    QVERIFY(port.reads.load() < 3 * 256);
+    delete gui;
+    worker->port = nullptr;
+}
+
+// An erase cannot be stopped: the window stays until it has ended, then closes by itself.
+void TestShutdown::stop_signal_waits_for_an_erase()
+{
+    auto *gui = new Gui;
+    gui->show();
+    QVERIFY(QTest::qWaitForWindowExposed(gui));
+    EraseFlashThread *worker = GuiTestAccess::erase_flash_thread(*gui);
+    GatedPort port;
+    worker->port = &port;
+    QSignalSpy result(worker, SIGNAL(error(int)));
+    StopSignals stop;
+    QObject::connect(&stop, &StopSignals::received, gui, &Gui::quit_on_signal);
+
+    gui->setEnabledButtons(false);
+    GuiTestAccess::erase_in_progress(*gui) = true;  // as the erase slot sets it
+    worker->start(QThread::NormalPriority);
+    QTRY_VERIFY(port.reached_a_read());
+    QCOMPARE(raise(SIGHUP), 0);
+    QTRY_VERIFY(GuiTestAccess::quit_after_erase(*gui));
+    QVERIFY(gui->isVisible());
+    port.let_go();
+    QTRY_COMPARE(result.count(), 1);
+    QCOMPARE(result.at(0).at(0).toInt(), 1); // the erase ran to its end
+    QTRY_VERIFY(!gui->isVisible());
+    delete gui;
+    worker->port = nullptr;
 }
 
 QTEST_MAIN(TestShutdown)
