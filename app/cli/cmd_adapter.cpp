@@ -33,8 +33,6 @@ QString footer_size(int32_t bytes)
                                                                    : byte_size_text(bytes) + QStringLiteral(", ") + bits);
 }
 
-QString fixed(const char *text, std::size_t size) { return QString::fromLatin1(text, int(qstrnlen(text, uint(size)))); }
-
 } // namespace
 
 int run_info(CliContext &c)
