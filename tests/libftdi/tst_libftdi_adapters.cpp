@@ -101,8 +101,14 @@ void signal_me(void *ctx, int, int)
         nanosleep(&step, nullptr);
 }
 
+// The forked child ends through exit() with the parent's test objects still alive (they
+// belong to the test that forked it). LeakSanitizer would call those leaks and change the
+// exit status the test reads, so it is turned off in the child only.
+bool g_forked_child = false;
+
 [[noreturn]] void stopped_child(int fd)
 {
+    g_forked_child = true;
     g_report_fd = fd;
     std::atexit(report_driver_at_exit);
     install_interrupt_handler();
@@ -505,6 +511,10 @@ void TstLibftdiAdapters::stop_signal_gives_the_driver_back()
     QCOMPARE(result, 'C');  // cancelled after the bank in progress
     QCOMPARE(driver, 'B');  // ftdi_sio bound again
 }
+
+// Asked by LeakSanitizer (when the build has it) before its check at exit.
+extern "C" int __lsan_is_turned_off();
+extern "C" int __lsan_is_turned_off() { return g_forked_child ? 1 : 0; }
 
 QTEST_GUILESS_MAIN(TstLibftdiAdapters)
 #include "tst_libftdi_adapters.moc"
