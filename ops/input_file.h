@@ -23,6 +23,9 @@ struct InputFile {
     }
 };
 
+// The largest input any operation takes: the whole 16 MiB bank space.
+constexpr qint64 kLargestInput = 0x1000000;
+
 // Opens `path` if it is a readable regular file of at most `max_size` bytes; a refusal
 // (kResultFileOpen, or kResultBadFileSize for a file too large) names what is wrong.
 InputFile open_input(const QString &path, qint64 max_size);

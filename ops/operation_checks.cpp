@@ -9,8 +9,6 @@
 namespace {
 
 constexpr qint64 kBank = 65536;
-// The largest input any operation takes: the whole 16 MiB bank space.
-constexpr qint64 kLargestInput = 0x1000000;
 
 
 QString with_suffix(const QString &path, const char *suffix, bool *added)

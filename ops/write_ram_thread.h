@@ -24,11 +24,10 @@ public:
     AbstractPort *port = nullptr;
     // errno of a file error (-3/-4) in the last run, read once its result has arrived; 0 otherwise.
     int file_errno = 0;
-    // The current save memory goes here before anything is overwritten: the stream of
-    // `backup_output` when that is set (it lands only once complete), else owned by the run.
-    FILE *backup = nullptr;
+    // The current save memory goes here before anything is overwritten; it is put in place
+    // once complete and before the first block is written. Null: no backup. Owned by the run.
     std::unique_ptr<AtomicOutput> backup_output;
-    QString backup_path; // removed again when the backup could not be completed
+    QString backup_path; // what the console names; nothing lands there unless complete
 
 signals:
     void set_progress(int ile, int max);

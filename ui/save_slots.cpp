@@ -84,7 +84,6 @@ void Gui::write_ram()
     }
     worker->file = input.file;
     worker->profile = profile;
-    worker->backup = backup->stream();
     worker->backup_output = std::move(backup);
     worker->backup_path = backup_path;
 

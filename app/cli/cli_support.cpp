@@ -190,6 +190,16 @@ bool may_write(CliContext &c, const QString &path, int *exit)
     return false;
 }
 
+bool input_usable(CliContext &c, const QString &path, int *exit)
+{
+    InputFile input = open_input(path, kLargestInput);
+    input.close();
+    if (input.code != kResultFileOpen)
+        return true; // a size is judged later, against the chip or the save
+    *exit = c.out.fail(kExitFile, input.problem, QStringLiteral("nothing was changed on the cartridge"));
+    return false;
+}
+
 QString output_problem(const CliArgs &args, const QString &path)
 {
     const QFileInfo info(path);

@@ -50,6 +50,9 @@ bool open_port(CliContext &c, USBPortWin &port, int *exit);
 int refuse(CliContext &c, const Refusal &refusal, const QString &todo = QString());
 // Output files are never replaced unless --force: false with *exit set when `path` exists.
 bool may_write(CliContext &c, const QString &path, int *exit);
+// An input that cannot be used whatever the cartridge (missing, a folder, a device, a pipe):
+// false with *exit set, before the adapter is asked anything.
+bool input_usable(CliContext &c, const QString &path, int *exit);
 // Why `path` may not be written as an output ("" when it may): not a regular file, or an
 // existing file without --force.
 QString output_problem(const CliArgs &args, const QString &path);

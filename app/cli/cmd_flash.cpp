@@ -27,9 +27,6 @@
 
 namespace {
 
-// No flash cartridge holds more than the bank space.
-constexpr qint64 kLargestImage = 0x1000000;
-
 // The identification sequence on a port of its own; false with *exit when nothing answered.
 bool probe(CliContext &c, FlashProbe *out, int *exit)
 {
@@ -110,10 +107,8 @@ int run_program(CliContext &c)
 {
     int exit = kExitOk;
     // What can be told without the adapter is told first (a missing file, a device).
-    InputFile early = open_input(c.args.file, kLargestImage);
-    early.close();
-    if (early.code == kResultFileOpen)
-        return c.out.fail(kExitFile, early.problem, QStringLiteral("nothing was changed on the cartridge"));
+    if (!input_usable(c, c.args.file, &exit))
+        return exit;
     FlashProbe probed;
     if (!probe(c, &probed, &exit))
         return exit;

@@ -149,11 +149,7 @@ int run_save_read(CliContext &c)
     const qint64 elapsed = clock.elapsed();
     c.progress.finish();
     port.close();
-    if (code == kResultSuccess && !output.commit()) {
-        code = kResultFileTransfer;
-        file_errno = output.error_number();
-    }
-    output.discard();
+    code = land_output(output, code, &file_errno);
     QStringList lines;
     code = finish_read_report(code, false, digest, record, elapsed, known_dump_dirs(c.args), &lines);
     const QString order = save_order_line(layout, profile.save_size);
@@ -217,10 +213,8 @@ int run_save_write(CliContext &c)
     if (!layout_option(c, &layout, &exit))
         return exit;
     // What can be told without the adapter is told first (a missing file, a device).
-    InputFile early = open_input(c.args.file, 0x1000000);
-    early.close();
-    if (early.code == kResultFileOpen)
-        return c.out.fail(kExitFile, early.problem, QStringLiteral("nothing was changed on the cartridge"));
+    if (!input_usable(c, c.args.file, &exit))
+        return exit;
     CartProfile profile;
     BackupGame game;
     bool footer_read = false;
