@@ -16,6 +16,10 @@
         <translation>Quorin 卡带读取器 Windows 版 </translation>
     </message>
     <message>
+        <source>Quorin Cartridge dumper for Linux </source>
+        <translation>Quorin 卡带读取器 Linux 版 </translation>
+    </message>
+    <message>
         <source>Web site: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</source>
         <translation>网站：&lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</translation>
     </message>

@@ -16,6 +16,10 @@
         <translation>Windows用 Quorin カートリッジダンパー </translation>
     </message>
     <message>
+        <source>Quorin Cartridge dumper for Linux </source>
+        <translation>Linux用 Quorin カートリッジダンパー </translation>
+    </message>
+    <message>
         <source>Web site: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</source>
         <translation>Webサイト: &lt;a href=&quot;https://quorin.example.org/&quot;&gt;https://quorin.example.org/&lt;/a&gt;</translation>
     </message>

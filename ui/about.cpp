@@ -1,6 +1,7 @@
 #include "about.h"
 
 #include "gui.h"
+#include "platform_text.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -16,7 +17,7 @@ About::About(QWidget *parent) : QDialog(parent)
     group->setFixedWidth(400);
     group_layout = new QVBoxLayout(group);
 
-    version_label = new QLabel(tr("Quorin Cartridge dumper for Windows ") + QString::fromLatin1(kVersionText), group);
+    version_label = new QLabel(about_program_line() + QString::fromLatin1(kVersionText), group);
     // The box is fixed at 400 px; longer lines (and translations) wrap instead of being cut.
     version_label->setWordWrap(true);
     group_layout->addWidget(version_label);

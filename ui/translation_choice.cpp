@@ -27,8 +27,9 @@ struct QtCatalogue {
 };
 const QtCatalogue kQtCatalogues[] = {{"quorin_jpn.qm", "qtbase_ja"}, {"quorin_chs.qm", "qtbase_zh_CN"}};
 
-// Relative to the executable's folder: an installed tree, then the build tree.
-const char *const kInstalledFolders[] = {"../share/quorin/translations", "../translations"};
+// Relative to the executable's folder: an installed tree, the build tree, then the folder
+// beside the programs that the Windows zip and installer hold.
+const char *const kInstalledFolders[] = {"../share/quorin/translations", "../translations", "translations"};
 
 const char kLanguageKey[] = "language";
 
@@ -162,7 +163,11 @@ QString qt_translation_name(const QString &app_file)
 bool install_qt_translation(QTranslator &translator, const QString &app_file)
 {
     const QString name = qt_translation_name(app_file);
-    if (name.isEmpty() || !translator.load(name, QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+    if (name.isEmpty())
+        return false;
+    // Qt's catalogue shipped beside ours (Windows), else the system's.
+    if (!translator.load(name, QFileInfo(app_file).absolutePath())
+        && !translator.load(name, QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         return false;
     QCoreApplication::installTranslator(&translator);
     return true;

@@ -51,8 +51,8 @@ struct LanguageChoice {
 LanguageChoice choose_language(const LanguageInputs &in, const std::function<bool(const QString &)> &exists);
 
 // The inputs of this process: the executable's folder, the installed folders beside it
-// (<prefix>/share/quorin/translations for <prefix>/bin, and the build tree's translations
-// folder), the system's languages, the remembered setting and `option`.
+// (<prefix>/share/quorin/translations for <prefix>/bin, the build tree's translations folder,
+// and a translations folder beside the programs, as on Windows), the system's languages, the remembered setting and `option`.
 LanguageInputs language_inputs(const QString &option);
 // The translations folders for a program in `program_folder`.
 QStringList installed_translation_folders(const QString &program_folder);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <openssl/evp.h>
 #include <zlib.h>
 
 namespace {
@@ -12,14 +11,6 @@ namespace {
 constexpr qint64 kMinRomUnit = 0x10000;
 constexpr qint64 kMinSaveUnit = 0x800;
 constexpr std::size_t kFileChunk = 1 << 20;
-
-QByteArray hex_digest(EVP_MD_CTX *ctx)
-{
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_DigestFinal_ex(ctx, out, &n);
-    return QByteArray(reinterpret_cast<const char *>(out), int(n)).toHex();
-}
 }
 
 qint64 find_mirror_unit(const uint8_t *data, qint64 size, qint64 min_unit)
@@ -67,15 +58,6 @@ DumpExtra find_extra(const uint8_t *data, qint64 size, qint64 declared, int *byt
     return DumpExtra::Other;
 }
 
-DumpDigest::DumpDigest() : md5_(EVP_MD_CTX_new()), sha1_(EVP_MD_CTX_new()), sha256_(EVP_MD_CTX_new()) {}
-
-DumpDigest::~DumpDigest()
-{
-    EVP_MD_CTX_free(md5_);
-    EVP_MD_CTX_free(sha1_);
-    EVP_MD_CTX_free(sha256_);
-}
-
 void DumpDigest::start(DumpKind kind, qint64 expected_size)
 {
     kind_ = kind;
@@ -84,9 +66,7 @@ void DumpDigest::start(DumpKind kind, qint64 expected_size)
         bytes_.reserve(std::size_t(expected_size));
     crc_ = uint32_t(::crc32_z(0L, Z_NULL, 0));
     sum_ = 0;
-    EVP_DigestInit_ex(md5_, EVP_md5(), nullptr);
-    EVP_DigestInit_ex(sha1_, EVP_sha1(), nullptr);
-    EVP_DigestInit_ex(sha256_, EVP_sha256(), nullptr);
+    hashes_.start();
 }
 
 void DumpDigest::add(const uint8_t *data, std::size_t n)
@@ -99,9 +79,7 @@ void DumpDigest::add(const uint8_t *data, std::size_t n)
     for (std::size_t i = 0; i < n; ++i)
         sum += data[i];
     sum_ += sum;
-    EVP_DigestUpdate(md5_, data, n);
-    EVP_DigestUpdate(sha1_, data, n);
-    EVP_DigestUpdate(sha256_, data, n);
+    hashes_.add(data, n);
 }
 
 DumpFacts DumpDigest::finish()
@@ -110,9 +88,7 @@ DumpFacts DumpDigest::finish()
     f.kind = kind_;
     f.size = qint64(bytes_.size());
     f.crc32 = crc_;
-    f.md5 = hex_digest(md5_);
-    f.sha1 = hex_digest(sha1_);
-    f.sha256 = hex_digest(sha256_);
+    hashes_.finish(&f.md5, &f.sha1, &f.sha256);
 
     const uint8_t *data = bytes_.data();
     f.uniform_byte = find_uniform_byte(data, f.size);

@@ -1,6 +1,7 @@
 #ifndef QUORIN_DUMP_DIGEST_H
 #define QUORIN_DUMP_DIGEST_H
 
+#include "digest_hashes.h"
 #include "rom_footer.h"
 
 #include <QByteArray>
@@ -8,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-struct evp_md_ctx_st; // libcrypto's EVP_MD_CTX, kept out of this header
 
 enum class DumpKind { Rom, Save };
 
@@ -41,13 +40,10 @@ struct DumpFacts {
 };
 
 // Feeds the banks of one dump as they arrive; finish() gives the facts. Reusable: start() again.
-// The hashes come from libcrypto, whose SHA-1 and SHA-256 use the processor's SHA instructions
-// where it has them: a 16 MiB dump is hashed in a few tens of milliseconds on one core.
 class DumpDigest
 {
 public:
-    DumpDigest();
-    ~DumpDigest();
+    DumpDigest() = default;
     DumpDigest(const DumpDigest &) = delete;
     DumpDigest &operator=(const DumpDigest &) = delete;
     // Reserves the copy kept for the mirror check once; a later start() reuses it when large enough.
@@ -60,9 +56,7 @@ private:
     std::vector<uint8_t> bytes_;
     uint32_t crc_ = 0;
     uint32_t sum_ = 0; // of every byte so far, for the footer checksum
-    evp_md_ctx_st *md5_;
-    evp_md_ctx_st *sha1_;
-    evp_md_ctx_st *sha256_;
+    DigestHashes hashes_;
 };
 
 // The smallest power-of-two unit >= min_unit and < size whose repetition gives all of data; 0 if none.

@@ -71,8 +71,14 @@ void TestAbout::texts_and_layout()
     QCOMPARE(group->minimumWidth(), 400);
     QCOMPARE(group->maximumWidth(), 400);
 
+    // The line names the system the program was built for.
+#ifdef Q_OS_WIN
+    const QString system = QStringLiteral("Windows");
+#else
+    const QString system = QStringLiteral("Linux");
+#endif
     QCOMPARE(AboutTestAccess::version_label(about)->text(),
-             QStringLiteral("Quorin Cartridge dumper for Windows for WSx 3.2 build 180817"));
+             QStringLiteral("Quorin Cartridge dumper for ") + system + QStringLiteral(" for WSx 3.2 build 180817"));
     const QString copyright = AboutTestAccess::copyright_label(about)->text();
     QVERIFY(copyright.startsWith(QLatin1String("Copyright")));
     QVERIFY(!copyright.contains(QLatin1Char('\n')));

@@ -231,7 +231,7 @@ void TestTranslation::language_order()
 void TestTranslation::installed_folders_beside_the_program()
 {
     QCOMPARE(installed_translation_folders(QStringLiteral("/usr/bin")),
-             (QStringList{"/usr/share/quorin/translations", "/usr/translations"}));
+             (QStringList{"/usr/share/quorin/translations", "/usr/translations", "/usr/bin/translations"}));
     // The build tree: build/app/quorin finds build/translations.
     QCOMPARE(installed_translation_folders(QStringLiteral("/src/build/app")).value(1),
              QStringLiteral("/src/build/translations"));

@@ -1,9 +1,6 @@
 #include "stop_signals.h"
 
 #include <QSocketNotifier>
-#include <QtGlobal>
-
-#ifdef Q_OS_UNIX
 
 #include <csignal>
 #include <fcntl.h>
@@ -61,12 +58,3 @@ void StopSignals::readable()
     if (read(g_fds[1], &byte, 1) == 1)
         emit received(int(byte));
 }
-
-#else
-
-// Elsewhere the signals keep their default effect.
-StopSignals::StopSignals(QObject *parent) : QObject(parent) {}
-StopSignals::~StopSignals() = default;
-void StopSignals::readable() {}
-
-#endif
