@@ -18,3 +18,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Tests and generators run the Windows programs under Wine.
 find_program(QUORIN_WINE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORIN_WINE})
+# zlib linked in, like the compiler's runtime: no zlib1.dll to ship.
+set(ZLIB_USE_STATIC_LIBS ON)

@@ -1,6 +1,7 @@
-// The D2XX-shaped driver interface the port talks to. Two backends implement
-// it (libftdi1 for real adapters, the emulated adapter for tests and the demo);
-// exactly one is linked into each executable.
+// The D2XX-shaped driver interface the port talks to. Three backends implement it
+// (libftdi1 for real adapters on Linux, FTDI's own ftd2xx.dll loaded at run time on
+// Windows, the emulated adapter for tests and the demo); exactly one is linked into
+// each executable.
 #ifndef QUORIN_D2XX_H
 #define QUORIN_D2XX_H
 
@@ -70,6 +71,13 @@ FT_STATUS FT_Purge(FT_HANDLE h, uint32_t mask); /* 1 = receive, 2 = transmit */
 FT_STATUS FT_GetQueueStatus(FT_HANDLE h, uint32_t *rxQueue);
 FT_STATUS FT_CreateDeviceInfoList(uint32_t *count);
 FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *list, uint32_t *count);
+
+/* Ours, not D2XX's: whether the driver itself can be used. A backend that loads the
+   vendor's library at run time says here that it is missing (QUORIN_DRIVER_MISSING) or
+   lacks a function (QUORIN_DRIVER_INCOMPLETE, *detail names it); the others always
+   answer QUORIN_DRIVER_OK. detail may be NULL. */
+enum { QUORIN_DRIVER_OK = 0, QUORIN_DRIVER_MISSING = 1, QUORIN_DRIVER_INCOMPLETE = 2 };
+int QUORIN_DriverProblem(const char **detail);
 
 #ifdef __cplusplus
 }

@@ -26,6 +26,11 @@ uint32_t listed_adapters()
     return FT_CreateDeviceInfoList(&count) == FT_OK ? count : 0;
 }
 
+int driver_problem(const char **detail)
+{
+    return QUORIN_DriverProblem(detail);
+}
+
 bool USBPortWin::open()
 {
     close();

@@ -45,6 +45,9 @@ private:
 // How many adapters the driver lists (FT_CreateDeviceInfoList); 0 when the list cannot be read.
 // Tells a missing adapter from one that is present but could not be opened.
 uint32_t listed_adapters();
+// Whether the driver itself can be used (QUORIN_DriverProblem, d2xx.h): QUORIN_DRIVER_OK, or
+// why not, with the missing function's name in *detail.
+int driver_problem(const char **detail);
 
 // Port settings the adapter firmware requires.
 constexpr uint32_t kPortBaud = 1000000;

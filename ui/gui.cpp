@@ -1,6 +1,7 @@
 #include "gui.h"
 
 #include "about.h"
+#include "adapter_words.h"
 #include "abstract_port.h"
 #include "adapter_choice.h"
 #include "console.h"
@@ -337,6 +338,8 @@ QString Gui::cause_line(int err)
         const QString chosen = QString::fromLatin1(chosen_adapter());
         switch (s.pick) {
         case AdapterPick::NoneFound:
+            if (const QString driver = driver_problem_text(); !driver.isEmpty())
+                return driver;
             return tr("No adapter found: the USB device list is empty. Plug the adapter in (with a data cable) "
                       "and try again.");
         case AdapterPick::ChoiceNeeded:
@@ -353,8 +356,7 @@ QString Gui::cause_line(int err)
         case AdapterPick::Use:
             break;
         }
-        return tr("An adapter is present but could not be opened: check its permissions (see the udev section "
-                  "of the README) or close the program that holds it.");
+        return refused_adapter_text();
     }
     if (pending_causes.contains(err))
         return pending_causes.value(err);

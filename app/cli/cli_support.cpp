@@ -1,6 +1,7 @@
 #include "cli_support.h"
 
 #include "adapter_session.h"
+#include "adapter_words.h"
 #include "cart_info.h"
 #include "cart_profile.h"
 #include "cli_output.h"
@@ -139,15 +140,17 @@ int adapter_failure(CliContext &c, int result)
     if (result != kResultDeviceOpen)
         return c.out.fail_result(result);
     const AdapterSelection s = select_adapter();
-    if (s.pick == AdapterPick::NoneFound)
+    if (s.pick == AdapterPick::NoneFound) {
+        if (const QString driver = driver_problem_text(); !driver.isEmpty())
+            return c.out.fail(kExitAdapter, driver, QString());
         return c.out.fail(kExitAdapter, QStringLiteral("no adapter found"),
                           QStringLiteral("plug the adapter in; '%1 list' shows the adapters present")
                               .arg(QString::fromLatin1(cli_program_name())));
+    }
     if (s.pick != AdapterPick::Use)
         return choice_failure(c, s);
     return c.out.fail(kExitAdapter, QStringLiteral("the adapter is present but could not be opened"),
-                      QStringLiteral("close any other program that uses it, or check the permissions of its USB "
-                                     "device"));
+                      refused_adapter_hint());
 }
 
 bool query_cartridge(CliContext &c, CartInfo *info, int *exit)

@@ -2,6 +2,7 @@
 // success path and exit code, usage errors, a missing adapter, a mismatching check,
 // --json read back, the cartridge kept between runs, and Ctrl-C during a real-time dump.
 #include "cli_fixture.h"
+#include "test_platform.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -444,7 +445,7 @@ private slots:
         QTest::addColumn<int>("signo");
         QTest::newRow("Ctrl-C") << int(SIGINT);
         QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGHUP") << testplatform::kSigHup;
     }
 
     // Every signal that stops the program ends the run as Cancel does: after the current
@@ -452,6 +453,8 @@ private slots:
     void interrupted_dump_stops_at_a_bank()
     {
         QFETCH(int, signo);
+        if (!testplatform::kHasStopSignals)
+            QSKIP(testplatform::kWhy);
         // Real time: 4 MiB take about 45 s, so the dump is surely running when the signal comes.
         QFile::remove(at(QStringLiteral("cut.ws")));
         QProcess p;
@@ -465,7 +468,7 @@ private slots:
             err += p.readAllStandardError();
         }
         QVERIFY2(err.contains("dump: "), err.constData());
-        QCOMPARE(::kill(pid_t(p.processId()), signo), 0);
+        QCOMPARE(testplatform::send_signal(p.processId(), signo), 0);
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 130);

@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QMap>
 
-#include <sys/stat.h>
+#include "test_platform.h"
 
 class TestCliBadInput : public QObject, public CliHarness
 {
@@ -97,8 +97,10 @@ private slots:
         QVERIFY(write_file(at(QStringLiteral("notes.txt")), "someone's notes"));
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.ws")));
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder.sav")));
-        QVERIFY(mkfifo(QFile::encodeName(at(QStringLiteral("pipe.ws"))).constData(), 0600) == 0);
-        QVERIFY(mkfifo(QFile::encodeName(at(QStringLiteral("pipe.sav"))).constData(), 0600) == 0);
+        if (!testplatform::kHasFifos)
+            QSKIP(testplatform::kWhy);
+        QVERIFY(testplatform::make_fifo(at(QStringLiteral("pipe.ws"))));
+        QVERIFY(testplatform::make_fifo(at(QStringLiteral("pipe.sav"))));
         // The cartridge as the demo keeps it between runs; the backup folder exists.
         const Run first = run({"save", "write", "mine.sav"}, with_state({}));
         QVERIFY2(first.exit == 0, first.err.constData());

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
+#include "test_platform.h"
 
 using clrmamepro::Token;
 
@@ -267,7 +267,9 @@ private slots:
         QTemporaryDir d;
         QVERIFY(d.isValid());
         const QString pipe = d.filePath(QStringLiteral("pipe.dat"));
-        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        if (!testplatform::kHasFifos)
+            QSKIP(testplatform::kWhy);
+        QVERIFY(testplatform::make_fifo(pipe));
         const QString huge = d.filePath(QStringLiteral("huge.dat"));
         QVERIFY(write(huge, kHeader));
         QVERIFY(QFile::resize(huge, (qint64(64) << 20) + 1)); // sparse: nothing is written

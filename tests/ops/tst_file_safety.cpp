@@ -38,7 +38,7 @@ enum ChildSaw {
 // What the child of a limited write_whole_file saw.
 enum WholeSaw { kReturnedFalse = 1, kWhyIsEfbig = 2, kWhyGiven = 4 };
 
-constexpr rlim_t kLimit = 1024;
+constexpr long long kLimit = 1024;
 
 // The folder holds the target as it was and nothing else, or nothing when there was none.
 bool left_as_before(const QString &dir, const QString &name, bool existing, const QByteArray &old)
@@ -181,13 +181,15 @@ void TestFileSafety::refusesTargets()
     QTemporaryDir dir;
     QString target = dir.filePath(QStringLiteral("out.ws"));
     if (what == QLatin1String("device")) {
-        target = QStringLiteral("/dev/null");
+        target = testplatform::kHasFifos ? QStringLiteral("/dev/null") : QStringLiteral("NUL");
     } else if (what == QLatin1String("missing folder")) {
         target = dir.filePath(QStringLiteral("nowhere/out.ws"));
     } else if (what == QLatin1String("through a file")) {
         QVERIFY(put(dir.filePath(QStringLiteral("plain")), pattern(10, 5)));
         target = dir.filePath(QStringLiteral("plain/out.ws"));
     } else {
+        if (!can_make_kind(what))
+            QSKIP(testplatform::kWhy);
         QVERIFY(make_kind(what, target, 0, dir.filePath(QStringLiteral("pipe"))));
     }
     if (what == QLatin1String("folder"))
@@ -265,6 +267,8 @@ void TestFileSafety::fullDiskKeepsTarget()
         QVERIFY(put(target, old));
     const QByteArray fresh = pattern(8 * int(kLimit), 8);
 
+    if (!testplatform::kHasFileSizeLimit)
+        QSKIP(testplatform::kWhy);
     const int saw = with_file_size_limit(kLimit, [&] {
         AtomicOutput out(target);
         if (!out.open())
@@ -319,6 +323,8 @@ void TestFileSafety::fullDiskWholeFile()
         QVERIFY(put(target, old));
     const QByteArray fresh = pattern(size, 10);
 
+    if (!testplatform::kHasFileSizeLimit)
+        QSKIP(testplatform::kWhy);
     const int saw = with_file_size_limit(kLimit, [&] {
         QString why;
         if (write_whole_file(target, fresh, &why))
@@ -409,13 +415,15 @@ void TestFileSafety::inputChecks()
     QFETCH(int, save_code);
     QFETCH(QString, save_text);
 
-    if (what == QLatin1String("unreadable") && geteuid() == 0)
+    if (!can_make_kind(what) || (what == QLatin1String("unreadable") && !testplatform::kHasFifos))
+        QSKIP(testplatform::kWhy);
+    if (what == QLatin1String("unreadable") && testplatform::running_as_root())
         QSKIP("root reads any file; the folder and FIFO rows refuse without permissions");
 
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("input.bin"));
     if (what == QLatin1String("device")) {
-        path = QStringLiteral("/dev/zero");
+        path = testplatform::zero_device();
     } else {
         QVERIFY(make_kind(what == QLatin1String("unreadable") ? QStringLiteral("file") : what, path, size,
                           dir.filePath(QStringLiteral("real.bin"))));
@@ -509,8 +517,9 @@ void TestFileSafety::sameFile()
     QVERIFY(put(dir + QStringLiteral("/a.bin"), pattern(100, 12)));
     QVERIFY(put(dir + QStringLiteral("/b.bin"), pattern(100, 13)));
     QVERIFY(put(dir + QStringLiteral("/copy.bin"), pattern(100, 12)));
-    QVERIFY(::link(QFile::encodeName(dir + QStringLiteral("/a.bin")).constData(),
-                   QFile::encodeName(dir + QStringLiteral("/hard.bin")).constData()) == 0);
+    if (!testplatform::kHasSymlinks)
+        QSKIP(testplatform::kWhy);
+    QVERIFY(testplatform::make_hard_link(dir + QStringLiteral("/a.bin"), dir + QStringLiteral("/hard.bin")));
     QVERIFY(make_link(dir + QStringLiteral("/a.bin"), dir + QStringLiteral("/soft.bin")));
     QVERIFY(QDir(dir).mkdir(QStringLiteral("sub")));
     QVERIFY(make_link(dir + QStringLiteral("/sub"), dir + QStringLiteral("/subl")));

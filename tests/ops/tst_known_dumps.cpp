@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <unistd.h>
+#include "test_platform.h"
 
 namespace {
 const char kGoodDat[] =
@@ -226,7 +226,7 @@ private slots:
     void unreadable_lists_are_named()
     {
         QFETCH(bool, folder);
-        if (!folder && ::geteuid() == 0)
+        if (!folder && testplatform::running_as_root())
             QSKIP("root reads a file whatever its permissions; the folder row covers this as root");
         QTemporaryDir d;
         QVERIFY(d.isValid());

@@ -8,8 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "test_platform.h"
 
 namespace {
 
@@ -111,7 +110,9 @@ private slots:
         QTemporaryDir dir;
         const QDate day(2026, 12, 16);
         const QString path = run_log_path(dir.path(), day);
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        if (!testplatform::kHasFifos)
+            QSKIP(testplatform::kWhy);
+        QVERIFY(testplatform::make_fifo(path));
         QString why;
         QVERIFY(!append_run_log(dir.path(), day, "run\n", &why)); // would wait for a reader
         QVERIFY(!why.isEmpty());
@@ -128,7 +129,7 @@ private slots:
 
     void read_only_log_is_said()
     {
-        if (::geteuid() == 0)
+        if (testplatform::running_as_root())
             QSKIP("root writes any file");
         QTemporaryDir dir;
         const QDate day(2026, 12, 16);

@@ -2,6 +2,7 @@
 // order of the end of a run, one result per run and the cancel flag's life.
 #include "erase_flash_thread.h"
 #include "ops_fixture.h"
+#include "test_platform.h"
 #include "transfers.h"
 #include "read_flash_thread.h"
 #include "read_ram_thread.h"
@@ -32,45 +33,10 @@ public:
     }
 };
 
-// A FILE* over a real file that notes its own close in the event list.
-struct NotingFile {
-    FILE *real = nullptr;
-    QStringList *events = nullptr;
-};
-
-ssize_t noting_read(void *c, char *buf, size_t n)
-{
-    return ssize_t(std::fread(buf, 1, n, static_cast<NotingFile *>(c)->real));
-}
-ssize_t noting_write(void *c, const char *buf, size_t n)
-{
-    return ssize_t(std::fwrite(buf, 1, n, static_cast<NotingFile *>(c)->real));
-}
-int noting_seek(void *c, off64_t *pos, int whence)
-{
-    FILE *real = static_cast<NotingFile *>(c)->real;
-    if (fseeko(real, *pos, whence) != 0)
-        return -1;
-    *pos = ftello(real);
-    return 0;
-}
-int noting_close(void *c)
-{
-    auto *nf = static_cast<NotingFile *>(c);
-    nf->events->append(QStringLiteral("file closed"));
-    const int rc = std::fclose(nf->real);
-    delete nf;
-    return rc;
-}
-
 FILE *noting_file(const QString &path, const char *mode, QStringList *events)
 {
     FILE *real = open_file(path, mode);
-    if (!real)
-        return nullptr;
-    auto *nf = new NotingFile{real, events};
-    cookie_io_functions_t io{noting_read, noting_write, noting_seek, noting_close};
-    return fopencookie(nf, mode, io);
+    return real ? testplatform::noting_file(real, mode, events) : nullptr;
 }
 
 struct Outcome {
@@ -248,7 +214,7 @@ private slots:
         QCOMPARE(out.errors, QList<int>{1});
         QCOMPARE(out.open_handles, 0);
         QStringList tail{full_progress(kind), "port closed"};
-        if (kind != EraseRom)
+        if (kind != EraseRom && testplatform::kObservesClose)
             tail << "file closed";
         tail << "error 1";
         QVERIFY2(out.events.size() >= tail.size(), qPrintable(out.events.join(", ")));
@@ -267,7 +233,9 @@ private slots:
         const Outcome out = run_kind(kind, opt);
         QCOMPARE(out.errors, QList<int>{15});
         QCOMPARE(out.progress_count, 1);
-        QCOMPARE(out.events.mid(1), (QStringList{"port closed", "file closed", "error 15"}));
+        const QStringList closes = testplatform::kObservesClose ? QStringList{"port closed", "file closed"}
+                                                                : QStringList{"port closed"};
+        QCOMPARE(out.events.mid(1), closes + QStringList{"error 15"});
         QCOMPARE(out.open_handles, 0);
     }
 

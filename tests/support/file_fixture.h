@@ -3,7 +3,8 @@
 
 // Helpers for the tests of what files hold and what a name is: bytes in and out, the
 // entries of a folder (a temporary file left behind shows there), the kind of a name,
-// pipes and links, the descriptors held, and a child process whose writes meet a limit.
+// pipes and links, the descriptors held, and a child process whose writes meet a limit
+// (the last ones from test_platform.h, one file per system).
 
 #include <QByteArray>
 #include <QDir>
@@ -11,13 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <csignal>
-#include <cstdio>
-
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "test_platform.h"
 
 namespace filetest {
 
@@ -51,18 +46,20 @@ inline QStringList entries(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The type bits of a name, a final link not followed; 0 when there is nothing by that name.
-inline mode_t kind_of(const QString &path)
-{
-    struct stat st;
-    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
-}
+using testplatform::kind_of;
+using testplatform::make_fifo;
+using testplatform::open_descriptors;
+using testplatform::with_file_size_limit;
+inline bool make_link(const QString &target, const QString &link) { return testplatform::make_symlink(target, link); }
 
-inline bool make_fifo(const QString &path) { return mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
-
-inline bool make_link(const QString &target, const QString &link)
+// Whether make_kind can make `what` on this system (no FIFOs or links on Windows).
+inline bool can_make_kind(const QString &what)
 {
-    return symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+    if (what.contains(QLatin1String("fifo")))
+        return testplatform::kHasFifos && (!what.contains(QLatin1String("link")) || testplatform::kHasSymlinks);
+    if (what.contains(QLatin1String("link")))
+        return testplatform::kHasSymlinks;
+    return true;
 }
 
 // A file of `size` bytes: pattern(4096, seed) at its start, the rest left sparse (a file
@@ -94,41 +91,6 @@ inline bool make_kind(const QString &what, const QString &path, qint64 size, con
     if (what == QLatin1String("dangling link"))
         return make_link(elsewhere, path);
     return what == QLatin1String("missing");
-}
-
-// Descriptors this process holds: a FILE* that is never closed shows as one more.
-inline int open_descriptors()
-{
-    return QDir(QStringLiteral("/proc/self/fd"))
-        .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-        .size();
-}
-
-// Runs `body` in a child process whose files may not grow past `limit` bytes, which is
-// what a full disk looks like to a writer: a write beyond it fails with EFBIG (the signal
-// that would end the process is ignored). Gives body's result, -1 when the child did not
-// exit by itself.
-template <class Body>
-int with_file_size_limit(rlim_t limit, Body body)
-{
-    std::fflush(nullptr); // nothing buffered in the parent is written twice
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl;
-        if (getrlimit(RLIMIT_FSIZE, &rl) != 0)
-            _exit(255);
-        rl.rlim_cur = limit;
-        if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
-            _exit(255);
-        _exit(body() & 0x7F);
-    }
-    if (pid < 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 } // namespace filetest

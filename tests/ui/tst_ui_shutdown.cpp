@@ -10,6 +10,7 @@
 #include "write_ram_thread.h"
 
 #include "stop_signals.h"
+#include "test_platform.h"
 
 #include <QSignalSpy>
 #include <QTemporaryFile>
@@ -186,7 +187,7 @@ void TestShutdown::stop_signals_reach_the_event_loop_data()
 {
     QTest::addColumn<int>("signo");
     QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGHUP") << testplatform::kSigHup;
     QTest::newRow("SIGINT") << int(SIGINT);
 }
 
@@ -195,8 +196,9 @@ void TestShutdown::stop_signals_reach_the_event_loop_data()
 void TestShutdown::stop_signals_reach_the_event_loop()
 {
     QFETCH(int, signo);
-    struct sigaction before = {};
-    sigaction(signo, nullptr, &before);
+    if (!testplatform::kHasStopSignals)
+        QSKIP(testplatform::kWhy);
+    const auto before = testplatform::handler_of(signo);
     {
         StopSignals stop;
         QSignalSpy received(&stop, &StopSignals::received);
@@ -204,15 +206,15 @@ void TestShutdown::stop_signals_reach_the_event_loop()
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received.at(0).at(0).toInt(), signo);
     }
-    struct sigaction after = {};
-    sigaction(signo, nullptr, &after);
-    QVERIFY(after.sa_handler == before.sa_handler);
+    QVERIFY(testplatform::handler_of(signo) == before);
 }
 
 // SIGTERM during a dump: the dump stops as Cancel stops it, and the window closes without
 // asking "An operation is still running" (nobody is there to answer).
 void TestShutdown::stop_signal_cancels_a_dump_and_closes()
 {
+    if (!testplatform::kHasStopSignals)
+        QSKIP(testplatform::kWhy);
     auto *gui = new Gui;
     gui->show();
     QVERIFY(QTest::qWaitForWindowExposed(gui));
@@ -247,6 +249,8 @@ void TestShutdown::stop_signal_cancels_a_dump_and_closes()
 // An erase cannot be stopped: the window stays until it has ended, then closes by itself.
 void TestShutdown::stop_signal_waits_for_an_erase()
 {
+    if (!testplatform::kHasStopSignals)
+        QSKIP(testplatform::kWhy);
     auto *gui = new Gui;
     gui->show();
     QVERIFY(QTest::qWaitForWindowExposed(gui));
@@ -261,7 +265,7 @@ void TestShutdown::stop_signal_waits_for_an_erase()
     GuiTestAccess::erase_in_progress(*gui) = true;  // as the erase slot sets it
     worker->start(QThread::NormalPriority);
     QTRY_VERIFY(port.reached_a_read());
-    QCOMPARE(raise(SIGHUP), 0);
+    QCOMPARE(raise(testplatform::kSigHup), 0);
     QTRY_VERIFY(GuiTestAccess::quit_after_erase(*gui));
     QVERIFY(gui->isVisible());
     port.let_go();

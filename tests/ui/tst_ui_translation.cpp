@@ -288,6 +288,8 @@ void TestTranslation::linguist_sources_cover_every_text_data()
 void TestTranslation::linguist_sources_cover_every_text()
 {
     QFETCH(QString, ts);
+    if (QStringLiteral(QUORIN_LUPDATE).isEmpty())
+        QSKIP("a source check: it runs in the Linux suite (a Windows build has no lupdate to run)");
     const QString root = QStringLiteral(QUORIN_SOURCE_DIR);
     QTemporaryDir dir;
     const QString extracted = dir.path() + QStringLiteral("/extracted.ts");
