@@ -1,5 +1,7 @@
 #include "demo_state.h"
 
+#include "file_identity.h"
+
 #include "atomic_output.h"
 #include "emulated_adapter.h"
 
@@ -62,11 +64,11 @@ QString demo_state_path()
 bool load_demo_state(const QString &path, QString *error)
 {
     QFile file(path);
-    if (!file.exists())
+    if (!file.exists() && !is_device_name(path))
         return true;
     // Read whole only what can be a state file: a device or a pipe may never end.
     const QFileInfo info(path);
-    if (!info.isFile()) {
+    if (!info.isFile() || is_device_name(path)) {
         *error = QStringLiteral("the demo state file %1 is not a regular file (a folder, device or pipe); point "
                                 "QUORIN_DEMO_STATE at a file")
                      .arg(path);

@@ -1,4 +1,6 @@
 // Quorin's entry point: identity, command line, translation, the main window and the event loop.
+#include "app_data.h"
+#include "console_setup.h"
 #include "gui.h"
 #include "provenance.h"
 #include "run_log.h"
@@ -24,9 +26,11 @@ const char kProgram[] = "quorin";
 
 int main(int argc, char *argv[])
 {
+    prepare_console(true);
     QCoreApplication::setOrganizationName(QStringLiteral("Calvetra"));
     QCoreApplication::setApplicationName(QStringLiteral("Drussel"));
     QCoreApplication::setApplicationVersion(program_version());
+    use_system_settings();
 
     // --help and --version answer without a display: the command line is read before the
     // QApplication, which needs one, exists.

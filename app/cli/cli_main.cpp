@@ -2,10 +2,12 @@
 // Parses the command line, sets up the adapter, runs one subcommand, prints its result.
 #include "adapter_choice.h"
 #include "adapter_session.h"
+#include "app_data.h"
 #include "cart_info.h"
 #include "cli_args.h"
 #include "cli_output.h"
 #include "cli_support.h"
+#include "console_setup.h"
 #include "exit_codes.h"
 #include "interrupt.h"
 #include "progress_printer.h"
@@ -23,10 +25,12 @@
 
 int main(int argc, char *argv[])
 {
+    prepare_console(false);
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Calvetra"));
     // The window's name: the same folders for known-dump lists and save backups.
     QCoreApplication::setApplicationName(QStringLiteral("Drussel"));
+    use_system_settings();
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORIN_VERSION));
     // Taken now: the run started when the command was given.
     const Provenance started =

@@ -6,6 +6,7 @@
 #include "cart_profile.h"
 #include "cli_output.h"
 #include "exit_codes.h"
+#include "file_identity.h"
 #include "input_file.h"
 #include "known_dumps.h"
 #include "result_codes.h"
@@ -206,7 +207,7 @@ bool input_usable(CliContext &c, const QString &path, int *exit)
 QString output_problem(const CliArgs &args, const QString &path)
 {
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
+    if ((info.exists() && !info.isFile()) || is_device_name(path))
         return QStringLiteral("%1 is not a regular file (a folder, device or pipe)").arg(path);
     if (info.exists() && !args.force)
         return QStringLiteral("%1 already exists").arg(path);

@@ -1,5 +1,7 @@
 #include "atomic_output.h"
 
+#include "file_identity.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -43,7 +45,7 @@ bool AtomicOutput::fail(int number, const QString &text)
 bool AtomicOutput::open()
 {
     const QFileInfo info(target_);
-    if (info.exists() && !info.isFile())
+    if ((info.exists() && !info.isFile()) || is_device_name(target_))
         return fail(0, QCoreApplication::translate("Gui", "it is not a regular file (a folder, device or pipe)"));
     if (!save_.open(QIODevice::WriteOnly))
         return fail(0, save_.errorString());

@@ -1,5 +1,6 @@
 #include "input_file.h"
 
+#include "file_identity.h"
 #include "result_codes.h"
 
 #include <QCoreApplication>
@@ -32,12 +33,12 @@ InputFile open_input(const QString &path, qint64 max_size)
     if (path.isEmpty())
         return refused(kResultFileOpen, QCoreApplication::translate("Gui", "No file was given."));
     const QFileInfo info(path);
-    if (!info.exists())
+    if (!info.exists() && !is_device_name(path))
         return refused(
             kResultFileOpen,
             QCoreApplication::translate("Gui", "%1 does not exist. Check the name and the folder.").arg(path));
     // Checked before opening: opening a pipe blocks, and a device may never end.
-    if (!info.isFile())
+    if (!info.isFile() || is_device_name(path))
         return refused(
             kResultFileOpen,
             QCoreApplication::translate("Gui", "%1 is not a regular file (a folder, device or pipe). Choose a file.")
@@ -98,11 +99,11 @@ bool same_file(const QString &a, const QString &b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
-    struct stat sa, sb;
-    const bool has_a = stat(QFile::encodeName(a).constData(), &sa) == 0;
-    const bool has_b = stat(QFile::encodeName(b).constData(), &sb) == 0;
+    FileIdentity ia, ib;
+    const bool has_a = identify_file(a, &ia);
+    const bool has_b = identify_file(b, &ib);
     if (has_a && has_b)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+        return ia.volume == ib.volume && ia.index == ib.index;
     if (has_a != has_b)
         return false;
     auto resolved = [](const QString &path) {
@@ -110,5 +111,5 @@ bool same_file(const QString &a, const QString &b)
         const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
         return (dir.isEmpty() ? info.absolutePath() : dir) + QLatin1Char('/') + info.fileName();
     };
-    return resolved(a) == resolved(b);
+    return same_new_name(resolved(a), resolved(b));
 }

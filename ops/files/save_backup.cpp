@@ -1,5 +1,7 @@
 #include "save_backup.h"
 
+#include "app_data.h"
+
 #include "rom_footer.h"
 
 #include <QCoreApplication>
@@ -31,7 +33,7 @@ BackupGame backup_game_of(const uint8_t header[16])
 
 QString save_backup_dir()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/save-backups");
+    return app_data_folder() + QStringLiteral("/save-backups");
 }
 
 QString save_backup_name(const BackupGame &game, const QDateTime &when, int counter)

@@ -1,5 +1,7 @@
 #include "known_dumps.h"
 
+#include "app_data.h"
+
 #include "clrmamepro_dat.h"
 #include "dat_fields.h"
 #include "input_file.h"
@@ -127,7 +129,7 @@ bool parse_list(QIODevice *dev, int list, std::vector<KnownDumps::Entry> *out)
 
 QString KnownDumps::default_dir()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1String("/dat");
+    return app_data_folder() + QLatin1String("/dat");
 }
 
 void KnownDumps::load(const QStringList &dirs)

@@ -1,5 +1,7 @@
 #include "run_log.h"
 
+#include "app_data.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,7 @@ const char kDayFormat[] = "yyyy-MM-dd";
 
 QString run_log_folder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs");
+    return app_data_folder() + QStringLiteral("/logs");
 }
 
 QString run_log_path(const QString &folder, const QDate &day)

@@ -148,6 +148,8 @@ public:
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("XDG_DATA_HOME"), at(QStringLiteral("data")));
         e.insert(QStringLiteral("XDG_CONFIG_HOME"), at(QStringLiteral("config")));
+        // Windows keeps data and settings under %APPDATA% (Linux does not look at it).
+        e.insert(QStringLiteral("APPDATA"), at(QStringLiteral("data")));
         e.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
         e.remove(QStringLiteral("QUORIN_DEMO_STATE"));
         e.remove(QStringLiteral("QUORIN_DEMO_TEST_NO_ADAPTER"));

@@ -121,7 +121,7 @@ private slots:
         row("program: missing image, with erase", {"program", "missing.wsc", "--erase"}, 4, "missing.wsc does not exist");
         row("program: a folder", {"program", "folder.ws", "--erase"}, 4, "not a regular file");
         row("program: a FIFO", {"program", "pipe.ws", "--erase"}, 4, "not a regular file");
-        row("program: a device", {"program", "/dev/zero", "--erase"}, 4, "not a regular file");
+        row("program: a device", {"program", testplatform::zero_device(), "--erase"}, 4, "not a regular file");
         row("program: empty image", {"program", "empty.ws", "--erase"}, 4, "is empty");
         row("program: not whole banks", {"program", "ragged.ws", "--erase"}, 4, "whole number of 64 KiB banks");
         row("program: larger than the chip", {"program", "eight.ws", "--erase"}, 4, "flash chip holds 4194304 bytes");
@@ -135,7 +135,7 @@ private slots:
         row("save write: one byte long", {"save", "write", "long.sav"}, 1, "32769 bytes");
         row("save write: a folder", {"save", "write", "folder.sav"}, 4, "not a regular file");
         row("save write: a FIFO", {"save", "write", "pipe.sav"}, 4, "not a regular file");
-        row("save write: a device", {"save", "write", "/dev/zero"}, 4, "not a regular file");
+        row("save write: a device", {"save", "write", testplatform::zero_device()}, 4, "not a regular file");
         row("save write: size given that the file is not", {"save", "write", "mine.sav", "--size", "8K"}, 1, "8192 bytes");
         row("save write: a size no save has", {"save", "write", "mine.sav", "--size", "3000"}, 1, "unknown save size");
         row("save write: EEPROM given", {"save", "write", "mine.sav", "--type", "eeprom"}, 1, "--type eeprom was given");
@@ -156,7 +156,7 @@ private slots:
         row("report: the dump's own output", {"dump", "fresh", "--report", "fresh.ws"}, 4, "names the run's own file");
         row("report: onto a folder", {"check", "good.ws", "--report", "folder.ws", "--force"}, 4, "not a regular file");
         // Check reads only regular files of a ROM's size.
-        row("check: a device", {"check", "/dev/zero"}, 4, "not a regular file");
+        row("check: a device", {"check", testplatform::zero_device()}, 4, "not a regular file");
         row("check: larger than any cartridge", {"check", "huge.ws"}, 4, "no cartridge takes more");
         row("check: missing", {"check", "missing.ws"}, 4, "does not exist");
         row("erase: no terminal to ask", {"erase"}, 1, "pass --yes");

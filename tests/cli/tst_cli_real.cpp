@@ -1,5 +1,6 @@
 // quorin-cli itself, the program that drives real adapters through libftdi1: whatever it
 // can decide without an adapter is decided the same way as in the demo program, and first.
+#include "test_platform.h"
 #include "cli_fixture.h"
 
 #include <QFileInfo>
@@ -23,7 +24,7 @@ private slots:
         QTest::addColumn<QString>("says"); // on stdout for success, else in the error line
         QTest::newRow("version") << QStringList{"--version"} << 0 << "quorin-cli 3.2";
         QTest::newRow("check") << QStringList{"check", "good.ws"} << 0 << "Checksum: stored";
-        QTest::newRow("check a device") << QStringList{"check", "/dev/zero"} << 4 << "not a regular file";
+        QTest::newRow("check a device") << QStringList{"check", testplatform::zero_device()} << 4 << "not a regular file";
         QTest::newRow("program a missing image") << QStringList{"program", "missing.wsc", "--erase"} << 4
                                                  << "missing.wsc does not exist";
         QTest::newRow("save write a folder") << QStringList{"save", "write", "."} << 4 << "not a regular file";

@@ -2,6 +2,7 @@
 // opens its text, --report file and JSON object; the day's log; a usage error as JSON; the
 // phases its progress names; and the language it speaks.
 #include "cli_fixture.h"
+#include "test_platform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,7 +75,8 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("^Date: ") + kTime + QLatin1Char('$')).match(out[1]).hasMatch(),
                  qPrintable(out[1]));
         QCOMPARE(out[2], adapter);
-        QCOMPARE(out[3], QStringLiteral("Command line: ") + QStringLiteral(QUORIN_DEMO_CLI) + QLatin1Char(' ')
+        QCOMPARE(out[3], QStringLiteral("Command line: ")
+                             + testplatform::program_as_started(QStringLiteral(QUORIN_DEMO_CLI)) + QLatin1Char(' ')
                              + command_line);
     }
 
@@ -148,7 +150,7 @@ private slots:
     void every_run_goes_to_the_days_log()
     {
         const QString data = QStringLiteral("logdata");
-        const QStringList e{"XDG_DATA_HOME=" + at(data)};
+        const QStringList e{"XDG_DATA_HOME=" + at(data), "APPDATA=" + at(data)};
         QVERIFY(QDir().mkpath(at(data) + QStringLiteral("/Calvetra/Drussel/logs")));
         const QString logs = at(data) + QStringLiteral("/Calvetra/Drussel/logs/");
         // A log past its 90 days goes; another file of the folder stays.
@@ -180,7 +182,7 @@ private slots:
         const QString data = QStringLiteral("nolog");
         QVERIFY(QDir().mkpath(at(data) + QStringLiteral("/Calvetra/Drussel")));
         QVERIFY(write_file(at(data) + QStringLiteral("/Calvetra/Drussel/logs"), "a file"));
-        const Run r = run({"check", "good.ws"}, {"XDG_DATA_HOME=" + at(data)});
+        const Run r = run({"check", "good.ws"}, {"XDG_DATA_HOME=" + at(data), "APPDATA=" + at(data)});
         QCOMPARE(r.exit, 0);
         QVERIFY2(r.out.contains("Checksum: stored"), r.out.constData());
         QCOMPARE(r.err.count("cannot add this run to the log"), 1);
@@ -248,13 +250,17 @@ private slots:
         QFETCH(QString, system);
         QFETCH(QString, remembered);
         QFETCH(QString, heading);
+        const bool from_system = !args.contains(QStringLiteral("--lang"))
+                                 && (remembered.isEmpty() || remembered == QLatin1String("system"));
+        if (from_system && system != QLatin1String("en") && !testplatform::kSystemLanguageFromEnvironment)
+            QSKIP(testplatform::kWhySystemLanguage);
         const QString config = at(QStringLiteral("langconfig"));
         QDir(config).removeRecursively();
         if (!remembered.isEmpty()) {
-            QSettings s(config + QStringLiteral("/Calvetra/Drussel.conf"), QSettings::IniFormat);
+            QSettings s(testplatform::settings_file(config), QSettings::IniFormat);
             s.setValue(QStringLiteral("language"), remembered);
         }
-        const Run r = run(args, {"LANGUAGE=" + system, "XDG_CONFIG_HOME=" + config});
+        const Run r = run(args, {"LANGUAGE=" + system, "XDG_CONFIG_HOME=" + config, "APPDATA=" + config});
         QVERIFY2(r.exit == 0, r.err.constData());
         QVERIFY2(lines_of(r.out).contains(heading), r.out.constData());
     }

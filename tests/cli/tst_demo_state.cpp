@@ -1,6 +1,7 @@
 // The demo cartridge kept in a file between runs (app/demo_state.cpp): a saved cartridge
 // comes back byte for byte, and every kind of damaged file is refused with a message and
 // leaves the cartridge as it was.
+#include "test_platform.h"
 #include "demo_state.h"
 #include "emulated_adapter.h"
 
@@ -94,7 +95,7 @@ private slots:
     void non_regular_state_is_refused_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("a device") << "/dev/zero";
+        QTest::newRow("a device") << testplatform::zero_device();
         QTest::newRow("a folder") << ".";
     }
 

@@ -167,12 +167,16 @@ void TestE2eBadInput::writeRamRefuses()
     QString path = dir.filePath(QStringLiteral("in.sav"));
     // What the name holds when the slot looks at it; the refusal must leave it so.
     std::optional<Snapshot> made;
+    if (!can_make_kind(what) || (what == QLatin1String("device") && !testplatform::kDevicesAreFiles))
+        QSKIP(testplatform::kWhy);
     if (what == QLatin1String("device")) {
-        path = QStringLiteral("/dev/zero");
+        path = testplatform::zero_device();
         made.emplace(path);
     } else if (once_chosen) {
         QVERIFY(write_file(path, random_bytes(32768, 43)));
     } else {
+        if (!can_make_kind(what))
+            QSKIP(testplatform::kWhy);
         QVERIFY(make_kind(what, path, size));
         made.emplace(path);
     }
@@ -262,12 +266,16 @@ void TestE2eBadInput::writeFlashRefuses()
         QTemporaryDir dir;
         QString path = dir.filePath(QStringLiteral("image.ws"));
         std::optional<Snapshot> made;
+        if (!can_make_kind(what) || (what == QLatin1String("device") && !testplatform::kDevicesAreFiles))
+            QSKIP(testplatform::kWhy);
         if (what == QLatin1String("device")) {
-            path = QStringLiteral("/dev/zero");
+            path = testplatform::zero_device();
             made.emplace(path);
         } else if (once_chosen) {
             QVERIFY(write_file(path, make_rom(0x80000, 45, 0, 1, 2, 0)));
         } else {
+            if (!can_make_kind(what))
+                QSKIP(testplatform::kWhy);
             QVERIFY(make_kind(what, path, length));
             made.emplace(path);
         }
@@ -326,6 +334,8 @@ void TestE2eBadInput::readRefusesTarget()
     set_up_read(s, read);
     QTemporaryDir dir;
     const QString target = dir.filePath(read == kReadRom ? QStringLiteral("game.ws") : QStringLiteral("game.sav"));
+    if (!can_make_kind(what))
+        QSKIP(testplatform::kWhy);
     QVERIFY(make_kind(what, target, 0));
     if (what == QLatin1String("folder"))
         QVERIFY(write_file(target + QStringLiteral("/keep"), Bytes{1, 2, 3}));

@@ -1,5 +1,6 @@
 // The window explains itself: cause lines after failures, the erase and close questions,
 // the progress text, the console menu, the remembered folder and the demo title.
+#include "test_platform.h"
 #include "e2e_fixture.h"
 #include "progress_text.h"
 #include "translation_choice.h"
@@ -399,7 +400,8 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, cancel);
         QTranslator qt;
-        QVERIFY2(install_qt_translation(qt, QStringLiteral("/somewhere/") + file),
+        const QString folder = testplatform::qt_catalogue_folder(QStringLiteral(QUORIN_QM_DIR));
+        QVERIFY2(install_qt_translation(qt, folder + QLatin1Char('/') + file),
                  qPrintable(QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
         QCoreApplication::removeTranslator(&qt);

@@ -202,7 +202,7 @@ void TestE2eRom::unwritableTarget()
 
     // The message, then the file and the system's reason: "notadir" is a file, not a folder.
     QCOMPARE(s.appended(), lines({kReading, chosen}) +
-                               lines_then_separator({">Error opening file.", cause::file(chosen, ENOTDIR)}));
+                               lines_then_separator({">Error opening file.", QStringLiteral("File %1: %2").arg(chosen, testplatform::through_a_file_text())}));
     QCOMPARE(s.log.results, QList<int>{-2});
     QVERIFY(s.log.progress.isEmpty());
     QVERIFY(sim::adapter().frame_log().empty());

@@ -415,7 +415,7 @@ void TestFileSafety::inputChecks()
     QFETCH(int, save_code);
     QFETCH(QString, save_text);
 
-    if (!can_make_kind(what) || (what == QLatin1String("unreadable") && !testplatform::kHasFifos))
+    if (!can_make_kind(what) || (what == QLatin1String("unreadable") && !testplatform::kHasPermissions))
         QSKIP(testplatform::kWhy);
     if (what == QLatin1String("unreadable") && testplatform::running_as_root())
         QSKIP("root reads any file; the folder and FIFO rows refuse without permissions");

@@ -226,6 +226,8 @@ private slots:
     void unreadable_lists_are_named()
     {
         QFETCH(bool, folder);
+        if (!folder && !testplatform::kHasPermissions)
+            QSKIP(testplatform::kWhy);
         if (!folder && testplatform::running_as_root())
             QSKIP("root reads a file whatever its permissions; the folder row covers this as root");
         QTemporaryDir d;

@@ -129,6 +129,8 @@ private slots:
 
     void read_only_log_is_said()
     {
+        if (!testplatform::kHasPermissions)
+            QSKIP(testplatform::kWhy);
         if (testplatform::running_as_root())
             QSKIP("root writes any file");
         QTemporaryDir dir;

@@ -5,6 +5,8 @@
 // and the erase question, written out as a user reads them (English). Each test picks
 // the one that fits the situation it sets up.
 
+#include "test_platform.h"
+
 #include <QString>
 
 #include <cstring>
@@ -15,9 +17,8 @@ namespace cause {
 inline const QString kNoAdapter = QStringLiteral(
     "No adapter found: the USB device list is empty. Plug the adapter in (with a data cable) and try again.");
 // The adapter is listed, but opening it failed (permissions, held by another program).
-inline const QString kRefused = QStringLiteral(
-    "An adapter is present but could not be opened: check its permissions (see the udev section of the README) "
-    "or close the program that holds it.");
+// What to do about it depends on the system (no udev rule on Windows).
+inline const QString kRefused = QString::fromLatin1(testplatform::refused_adapter_line());
 
 // After "Please set ROM SIZE." and "Please set RAM TYPE and RAM SIZE.".
 inline const QString kRomSizeHint = QStringLiteral("Cart Info reads the ROM SIZE from the cartridge and fills it in.");

@@ -150,9 +150,11 @@ void TestConsole::saved_log_opens_with_the_header()
     c.print_line(QStringLiteral("line"));
     QString why;
     QVERIFY(c.save_log(path, &why));
-    QFile plain(path);
-    QVERIFY(plain.open(QIODevice::ReadOnly));
-    QCOMPARE(plain.readAll(), QByteArray("line")); // no header asked for: the text as it is
+    {
+        QFile plain(path); // closed again: Windows replaces no file that is open
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        QCOMPARE(plain.readAll(), QByteArray("line")); // no header asked for: the text as it is
+    }
     c.log_header = [] { return QStringList{"Program: quorin 3.2", "Date: now"}; };
     QVERIFY(c.save_log(path, &why));
     QFile headed(path);

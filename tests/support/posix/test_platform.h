@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 
@@ -25,6 +27,12 @@ constexpr bool kHasFileSizeLimit = true;
 constexpr bool kObservesClose = true;
 constexpr bool kHasStopSignals = true;
 constexpr const char *kWhy = "";
+// The system's languages come from LANGUAGE/LANG here, so a test can set them per run.
+constexpr bool kSystemLanguageFromEnvironment = true;
+constexpr const char *kWhySystemLanguage = "";
+
+// The settings file a program keeps under the settings folder `config` (XDG_CONFIG_HOME).
+inline QString settings_file(const QString &config) { return config + QStringLiteral("/Calvetra/Drussel.conf"); }
 constexpr int kSigHup = SIGHUP;
 
 // Stop signals as another process sends them.
@@ -97,6 +105,32 @@ int open_descriptors();
 
 // A device that reads as endless zero bytes.
 inline QString zero_device() { return QStringLiteral("/dev/zero"); }
+
+// A device whose every write fails as on a full disk; empty where there is none.
+inline const char *full_device() { return "/dev/full"; }
+
+// File permissions a test can take away (chmod); Windows has access lists instead.
+constexpr bool kHasPermissions = true;
+
+// Devices are names in the file system (/dev/zero exists, and a file dialog sees it).
+constexpr bool kDevicesAreFiles = true;
+
+// argv[0] as the program's "Command line:" shows it, for a program started by `path`.
+inline QString program_as_started(const QString &path) { return path; }
+
+// The system's words for a path that goes through a file as if it were a folder.
+inline QString through_a_file_text() { return QString::fromLocal8Bit(std::strerror(ENOTDIR)); }
+
+// Where Qt's own catalogues are looked for when they are not beside ours: the system's.
+inline QString qt_catalogue_folder(const QString &) { return QStringLiteral("/somewhere"); }
+
+// The window's line for an adapter that is listed but could not be opened.
+inline const char *refused_adapter_line()
+{
+    return "An adapter is present but could not be opened: check its permissions (see the udev section of the "
+           "README) or close the program that holds it.";
+}
+
 
 // Runs `body` in a child process whose files may not grow past `limit` bytes, which is
 // what a full disk looks like to a writer: a write beyond it fails with EFBIG (the signal

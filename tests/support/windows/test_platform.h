@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <io.h>
 
 #include <sys/stat.h>
 
@@ -29,9 +31,16 @@ constexpr bool kHasSymlinks = false;
 constexpr bool kHasFileSizeLimit = false;
 constexpr bool kObservesClose = false;
 constexpr bool kHasStopSignals = false;
+// Windows names the user's languages in its own settings, not in the environment.
+constexpr bool kSystemLanguageFromEnvironment = false;
+constexpr const char *kWhySystemLanguage = "Linux only: the system's languages are set per run through LANGUAGE";
+
+// The settings file under %APPDATA% (`config`).
+inline QString settings_file(const QString &config) { return config + QStringLiteral("/Calvetra/Drussel.ini"); }
+
 constexpr int kSigHup = 1; // as numbered on POSIX systems, for the tables that name it
-constexpr const char *kWhy = "Linux only: POSIX FIFOs, symbolic links, file-size limits, stop signals, root and "
-                             "fopencookie have no Windows counterpart in this form";
+constexpr const char *kWhy = "Linux only: POSIX FIFOs, symbolic links, file permissions, file-size limits, stop "
+                             "signals, root and fopencookie have no Windows counterpart in this form";
 
 inline mode_t kind_of(const QString &path)
 {
@@ -56,16 +65,46 @@ inline FILE *noting_file(FILE *real, const char *, QStringList *) { return real;
 
 inline bool running_as_root() { return false; }
 
+// The C runtime's open descriptors, as a FILE* holds one.
 inline int open_descriptors()
 {
-    DWORD count = 0;
-    return GetProcessHandleCount(GetCurrentProcess(), &count) ? int(count) : -1;
+    int n = 0;
+    for (int fd = 0; fd < 2048; ++fd) {
+        if (_get_osfhandle(fd) != -1)
+            ++n;
+    }
+    return n;
 }
 
 inline int send_signal(long long, int) { return -1; }
 inline void (*handler_of(int))(int) { return nullptr; }
 
 inline QString zero_device() { return QStringLiteral("NUL"); }
+inline const char *full_device() { return nullptr; }
+
+constexpr bool kHasPermissions = false;
+
+// Devices are reserved names (NUL, CON ...) that exist in no folder.
+constexpr bool kDevicesAreFiles = false;
+
+// Windows hands the program its path with backslashes, which the line then quotes.
+inline QString program_as_started(const QString &path)
+{
+    return QLatin1Char('\'') + QString(path).replace(QLatin1Char('/'), QLatin1Char('\\')) + QLatin1Char('\'');
+}
+
+// Qt's words for ERROR_PATH_NOT_FOUND, as a failed QSaveFile gives them.
+inline QString through_a_file_text() { return qt_error_string(ERROR_PATH_NOT_FOUND); }
+
+// Qt is linked in: its catalogues lie beside ours (`ours`, the build's translations).
+inline QString qt_catalogue_folder(const QString &ours) { return ours; }
+
+inline const char *refused_adapter_line()
+{
+    return "An adapter is present but could not be opened: close the program that holds it (a terminal or "
+           "another tool using its COM port), or unplug it and plug it in again.";
+}
+
 
 template <class Body>
 int with_file_size_limit(long long, Body)
