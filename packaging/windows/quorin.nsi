@@ -1,6 +1,8 @@
 ; The Quorin installer for 64-bit Windows. makensis gets VERSION, STAGE (the installed tree) and
 ; OUTFILE from packaging/windows/make_packages.sh.
-Unicode true
+; A 64-bit installer for a 64-bit program (it also runs where only 64-bit programs run, as under
+; a 64-bit-only Wine).
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "x64.nsh"
 
