@@ -13,3 +13,6 @@ sh tools/check_package.sh
 # The same tests under sanitizers, each in a build folder of its own: AddressSanitizer with
 # UndefinedBehaviorSanitizer over the whole suite, ThreadSanitizer over the threaded tests.
 sh tools/sanitize.sh all
+# The Windows build (cross-built with MinGW-w64, Qt for Windows built once and cached), its
+# suites under Wine, the same demo dump compared with the Linux one, the zip and the installer.
+sh tools/windows.sh

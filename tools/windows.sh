@@ -30,6 +30,18 @@ fi
 
 if [ "$run_tests" -eq 1 ]; then
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+  # The same demo dump on Linux and under Wine: the same bytes and the same report figures.
+  if [ -x build/app/quorin-demo-cli ]; then
+    tmp=$(mktemp -d)
+    XDG_DATA_HOME="$tmp/data" QUORIN_DEMO_INSTANT=1 build/app/quorin-demo-cli dump "$tmp/linux.wsc" --json \
+      >"$tmp/linux.json"
+    (cd "$tmp" && APPDATA='C:\users\Public\quorin-compare' QUORIN_DEMO_INSTANT=1 \
+      wine "$build/app/quorin-demo-cli.exe" dump windows.wsc --json >windows.json)
+    python3 tools/compare_dumps.py "$tmp/linux.wsc" "$tmp/linux.json" "$tmp/windows.wsc" "$tmp/windows.json"
+    rm -rf "$tmp"
+  else
+    echo "No Linux build in build/: the Linux and Windows dumps were not compared (sh tools/test.sh makes one)."
+  fi
 fi
 wineserver -k >/dev/null 2>&1 || true
 
