@@ -701,6 +701,18 @@ Do you want to replace it?</source>
         <translation>已检测到适配器，但无法打开：请检查权限（见README中的udev一节），或关闭正在占用它的程序。</translation>
     </message>
     <message>
+        <source>FTDI&apos;s D2XX driver is not installed (ftd2xx.dll was not found). Install FTDI&apos;s driver for the FT232R (see the README&apos;s Windows section), then plug the adapter in again.</source>
+        <translation>未安装FTDI的D2XX驱动程序（找不到ftd2xx.dll）。请安装FT232R的FTDI驱动程序（见README中的Windows一节），然后重新插入适配器。</translation>
+    </message>
+    <message>
+        <source>The installed FTDI driver (ftd2xx.dll) lacks the function %1. Install a current FTDI D2XX driver (see the README&apos;s Windows section).</source>
+        <translation>已安装的FTDI驱动程序（ftd2xx.dll）缺少函数 %1。请安装新版的FTDI D2XX驱动程序（见README中的Windows一节）。</translation>
+    </message>
+    <message>
+        <source>An adapter is present but could not be opened: close the program that holds it (a terminal or another tool using its COM port), or unplug it and plug it in again.</source>
+        <translation>已检测到适配器，但无法打开：请关闭正在占用它的程序（打开了其COM端口的终端或其他工具），或拔下后重新插入。</translation>
+    </message>
+    <message>
         <source>File %1: %2</source>
         <translation>文件 %1：%2</translation>
     </message>

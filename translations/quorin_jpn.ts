@@ -701,6 +701,18 @@ Do you want to replace it?</source>
         <translation>アダプターは接続されていますが開けませんでした: 権限を確認するか（READMEのudevの節を参照）、アダプターを使用中の他のプログラムを終了してください。</translation>
     </message>
     <message>
+        <source>FTDI&apos;s D2XX driver is not installed (ftd2xx.dll was not found). Install FTDI&apos;s driver for the FT232R (see the README&apos;s Windows section), then plug the adapter in again.</source>
+        <translation>FTDIのD2XXドライバーがインストールされていません（ftd2xx.dllが見つかりません）。FT232R用のFTDIドライバーをインストールしてから（READMEのWindowsの節を参照）、アダプターを接続し直してください。</translation>
+    </message>
+    <message>
+        <source>The installed FTDI driver (ftd2xx.dll) lacks the function %1. Install a current FTDI D2XX driver (see the README&apos;s Windows section).</source>
+        <translation>インストールされているFTDIドライバー（ftd2xx.dll）には関数 %1 がありません。新しいFTDI D2XXドライバーをインストールしてください（READMEのWindowsの節を参照）。</translation>
+    </message>
+    <message>
+        <source>An adapter is present but could not be opened: close the program that holds it (a terminal or another tool using its COM port), or unplug it and plug it in again.</source>
+        <translation>アダプターは接続されていますが開けませんでした: アダプターを使用中のプログラム（そのCOMポートを開いている端末や他のツール）を終了するか、アダプターを抜いて接続し直してください。</translation>
+    </message>
+    <message>
         <source>File %1: %2</source>
         <translation>ファイル %1: %2</translation>
     </message>
