@@ -1,6 +1,9 @@
 #include "file_identity.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <string>
 
 #include <windows.h>
 
@@ -13,9 +16,16 @@ const char *const kDeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM
                                     "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
                                     "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
 
-const wchar_t *wide(const QString &s)
+// The name as the wide Win32 calls take it. An absolute path as long as MAX_PATH or longer
+// goes in the \\?\ form, which has no length limit (Qt's own file calls do the same).
+std::wstring wide(const QString &path)
 {
-    return reinterpret_cast<const wchar_t *>(s.utf16());
+    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (native.size() >= MAX_PATH && !native.startsWith(QLatin1String("\\\\?\\"))) {
+        native = native.startsWith(QLatin1String("\\\\")) ? QStringLiteral("\\\\?\\UNC\\") + native.mid(2)
+                                                      : QStringLiteral("\\\\?\\") + native;
+    }
+    return native.toStdWString();
 }
 
 } // namespace
@@ -23,7 +33,7 @@ const wchar_t *wide(const QString &s)
 bool identify_file(const QString &path, FileIdentity *id)
 {
     // No access asked for: only the file's identity is read. Folders need the backup flag.
-    HANDLE h = CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;

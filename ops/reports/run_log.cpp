@@ -1,5 +1,7 @@
 #include "run_log.h"
 
+#include "append_file.h"
+
 #include "app_data.h"
 
 #include <QCoreApplication>
@@ -48,11 +50,11 @@ bool append_run_log(const QString &folder, const QDate &day, const QByteArray &t
         *why = QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    // Append mode (O_APPEND): every write lands at the end, so two programs writing the same
-    // day's log at once add to it and never write over each other. Unbuffered: the run's
-    // text goes out in the one write below.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    // Append mode: every write lands at the end, so two programs writing the same day's log
+    // at once add to it and never write over each other. Unbuffered: the run's text goes out
+    // in the one write below.
+    QFile file;
+    if (!open_for_append(file, path)) {
         *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }

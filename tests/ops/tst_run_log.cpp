@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "append_file.h"
 #include "test_platform.h"
 
 namespace {
@@ -86,8 +87,8 @@ private slots:
         const QDate day(2026, 12, 16);
         QString why;
         QVERIFY(append_run_log(dir.path(), day, "a\n", &why));
-        QFile held(run_log_path(dir.path(), day));
-        QVERIFY(held.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered));
+        QFile held; // a second run, with the log open as every run opens it
+        QVERIFY(open_for_append(held, run_log_path(dir.path(), day)));
         QVERIFY(append_run_log(dir.path(), day, QByteArray(1000, 'b'), &why));
         QCOMPARE(held.write("c\n"), qint64(2));
         held.close();
