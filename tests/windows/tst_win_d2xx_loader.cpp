@@ -68,7 +68,7 @@ class TestWinD2xxLoader : public QObject
         return folder;
     }
 
-    Run run(const QString &program, const QStringList &args)
+    Run run(const QString &program, const QStringList &args, const QStringList &extra = {})
     {
         QProcess p;
         p.setWorkingDirectory(dir.path());
@@ -77,6 +77,8 @@ class TestWinD2xxLoader : public QObject
         e.insert(QStringLiteral("QUORIN_STANDIN_INSTANT"), QStringLiteral("1"));
         e.insert(QStringLiteral("QUORIN_DEMO_INSTANT"), QStringLiteral("1"));
         e.remove(QStringLiteral("QUORIN_DEMO_STATE"));
+        for (const QString &kv : extra)
+            e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
         p.setProcessEnvironment(e);
         p.start(program, args);
         Run r;
@@ -161,6 +163,16 @@ private slots:
         const Run r = through_dll({"program", "game.ws", "--erase", "--json"});
         QVERIFY2(r.exit == 0, r.err.constData());
         QCOMPARE(r.json.value("verified").toBool(), true);
+    }
+
+    // An adapter that another program holds (its COM port open) is named with what to close.
+    void held_adapter_says_what_to_close()
+    {
+        const QString folder = install(QStringLiteral("full"), QStringLiteral(QUORIN_STANDIN_FULL));
+        const Run r = run(folder + QStringLiteral("/quorin-cli.exe"), {"info"}, {"QUORIN_STANDIN_HELD=1"});
+        QCOMPARE(r.exit, 2);
+        QVERIFY2(r.err.contains("the adapter is present but could not be opened"), r.err.constData());
+        QVERIFY2(r.err.contains("has its COM port open"), r.err.constData());
     }
 
     // Without the driver, or with one too old, the user is told what to install; nothing is
