@@ -12,9 +12,10 @@
 // packets of two status bytes and up to 62 data bytes: a full packet as soon as 62 bytes
 // wait, a short one (ending the transfer) when the latency timer fires or, while the event
 // character is enabled, right after that byte. Time is the adapter's virtual clock, and only
-// moves while the host waits inside a libusb call. Queued transfers are called back as they
-// complete, as a thread handling libusb's events would on a real bus, so the backend runs
-// without its own event thread here (d2xx_libftdi::Ops::rx_event_thread).
+// moves while the host waits. With the backend's event thread off, that is inside a libusb
+// call, and queued transfers are called back as they complete, as a thread handling libusb's
+// events would on a real bus. With it on (set_event_thread, fake_usb_threads.cpp), the
+// backend's thread calls them back from libusb_handle_events_timeout_completed.
 #ifndef QUORIN_TESTS_FAKE_LIBUSB_H
 #define QUORIN_TESTS_FAKE_LIBUSB_H
 
@@ -114,6 +115,18 @@ bool kernel_driver_bound(int i);
 const std::vector<ControlRequest> &controls_of(int i);
 // Bytes the host wrote to device i.
 int64_t bytes_written_to(int i);
+// The backend's receive thread on (as shipped) or off. On, the fake is safe across threads:
+// only a thread handling events calls transfers back, and time passes while the host waits
+// for the receive pipe (usbtest::rx_next_waiting), or is held off by the stall fault. Off,
+// time passes inside libusb calls and the fake calls back itself. Survives reset().
+void set_event_thread(bool on);
+// The host waits up to wait_ms: returns once a completed transfer that carries data or a
+// failure has been taken by the event thread (true), or once that time has passed (false).
+// Time stays where it is then until host_wait_end() and the next wait.
+bool host_wait(int wait_ms);
+void host_wait_end();
+// Transfers called back so far on the context created n-th since reset() (counted from 0).
+int64_t called_back(int ctx_index);
 // CPU time spent inside the fake's own functions (for the benchmark), ns.
 int64_t own_cpu_ns();
 // The baud rate an FT232R/BM makes of a divisor request (3 MHz base clock).

@@ -121,6 +121,7 @@ void reset(const std::vector<DeviceSetup> &devices)
     g_completed.clear();
     g_ordinals.clear();
     clear_time_state();
+    clear_thread_state();
     push_line();
 }
 

@@ -300,11 +300,9 @@ void service(Dev &d)
     }
 }
 
-void run_until(int64_t until, const std::function<bool()> &stop)
+void step_toward(int64_t until)
 {
-    service_all();
-    deliver_all();
-    while (!stop() && now() < until) {
+    {
         const int64_t t = now();
         int64_t step = std::min(until - t, g_streaming ? kStreamStepUs : kQuietStepUs);
         for (const Dev &d : g_devs) {
@@ -320,6 +318,15 @@ void run_until(int64_t until, const std::function<bool()> &stop)
         }
         sim::adapter().advance_clock_us(std::max<int64_t>(step, 1));
         service_all();
+    }
+}
+
+void run_until(int64_t until, const std::function<bool()> &stop)
+{
+    service_all();
+    deliver_all();
+    while (!stop() && now() < until) {
+        step_toward(until);
         deliver_all();
     }
 }
@@ -352,6 +359,9 @@ int64_t delivered(const Ctx *ctx)
 
 void deliver_all()
 {
+    // With the backend's event thread, only that thread calls back (threaded_handle_events).
+    if (g_threaded)
+        return;
     // Callbacks may submit again or free: take each out of the list first.
     while (!g_completed.empty()) {
         libusb_transfer *x = g_completed.front();
@@ -406,8 +416,12 @@ int bulk_out(libusb_device_handle *h, const unsigned char *data, int length, int
             return gone(d);
         }
     }
-    if (++g_out_ordinal == g_state.faults.stall_after_out)
-        run_until(now() + g_state.faults.stall_us, [] { return false; });
+    if (++g_out_ordinal == g_state.faults.stall_after_out) {
+        if (g_threaded)
+            threaded_stall(g_state.faults.stall_us);
+        else
+            run_until(now() + g_state.faults.stall_us, [] { return false; });
+    }
     return 0;
 }
 

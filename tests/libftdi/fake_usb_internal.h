@@ -8,6 +8,7 @@
 #include <libusb.h>
 
 #include <deque>
+#include <sys/time.h>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -70,6 +71,30 @@ struct Dev {
     int64_t last_byte_us = 0;
     std::deque<Pending *> queue;
 };
+
+// The fake's lock: every libusb function holds it, so the backend's threads may call in at
+// once. Leaving the outermost one wakes whoever waits inside the fake for a change.
+class FakeLock
+{
+public:
+    FakeLock();
+    ~FakeLock();
+    FakeLock(const FakeLock &) = delete;
+    FakeLock &operator=(const FakeLock &) = delete;
+};
+
+// The backend runs its event thread (set_event_thread): completions are called back only
+// by a thread handling events, and time passes while the host waits (fake_usb_threads.cpp).
+extern bool g_threaded;
+int threaded_handle_events(Ctx *ctx, struct timeval *tv, int *completed);
+void interrupt_events(Ctx *ctx);
+// The host is held off for `us` (the stall fault): the event thread lets that time pass.
+void threaded_stall(int64_t us);
+// One step of virtual time toward `until`, the chips served at its end.
+void step_toward(int64_t until);
+void clear_thread_state();
+// Whether a completed transfer brings the reader anything (data, or a failure).
+bool carries_news(const libusb_transfer *x);
 
 extern State g_state;
 extern std::vector<Dev> g_devs;

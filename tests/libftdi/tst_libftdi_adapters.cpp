@@ -177,8 +177,7 @@ void TstLibftdiAdapters::init()
     reset_device_key_for_tests();
     set_chosen_adapter(QByteArray());
     set_port_clock(&sim::virtual_seconds);
-    d2xx_libftdi::ftdi_ops().now_ms = adapter_ms;
-    d2xx_libftdi::ftdi_ops().rx_event_thread = false;
+    use_event_thread(event_thread_wanted());
 }
 
 void TstLibftdiAdapters::cleanup()

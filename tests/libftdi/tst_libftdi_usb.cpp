@@ -87,10 +87,7 @@ void TstLibftdiUsb::init()
     fakeusb::reset(kSerial);
     reset_device_key_for_tests();
     set_port_clock(&sim::virtual_seconds);
-    // The backend's read deadline on the adapter's clock, like everything else here; the
-    // fake calls the receive transfers back itself, in step with that clock.
-    d2xx_libftdi::ftdi_ops().now_ms = adapter_ms;
-    d2xx_libftdi::ftdi_ops().rx_event_thread = false;
+    use_event_thread(event_thread_wanted());
     wall.start();
 }
 
