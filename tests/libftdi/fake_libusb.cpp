@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -180,12 +181,14 @@ void libusb_close(libusb_device_handle *h)
         if (p->xfer)
             delete p;
     }
-    for (auto it = g_completed.begin(); it != g_completed.end();) {
-        if (reinterpret_cast<Handle *>((*it)->dev_handle) == handle) {
-            ++g_state.abandoned_transfers;
-            it = g_completed.erase(it);
-        } else {
-            ++it;
+    for (std::deque<libusb_transfer *> *list : {&g_completed, &g_stuck}) {
+        for (auto it = list->begin(); it != list->end();) {
+            if (reinterpret_cast<Handle *>((*it)->dev_handle) == handle) {
+                ++g_state.abandoned_transfers;
+                it = list->erase(it);
+            } else {
+                ++it;
+            }
         }
     }
     delete handle;
@@ -363,10 +366,12 @@ void libusb_free_transfer(libusb_transfer *x)
     --g_state.transfers_live;
     // Freed while libusb still owns it: a fault of the caller, counted and taken out of
     // the fake's hands so it is not touched again.
-    const auto done = std::find(g_completed.begin(), g_completed.end(), x);
-    if (done != g_completed.end()) {
-        ++g_state.abandoned_transfers;
-        g_completed.erase(done);
+    for (std::deque<libusb_transfer *> *list : {&g_completed, &g_stuck}) {
+        const auto done = std::find(list->begin(), list->end(), x);
+        if (done != list->end()) {
+            ++g_state.abandoned_transfers;
+            list->erase(done);
+        }
     }
     for (Dev &d : g_devs) {
         for (auto it = d.queue.begin(); it != d.queue.end(); ++it) {
@@ -393,6 +398,19 @@ int libusb_submit_transfer(libusb_transfer *x)
     Dev &d = dev_of(x->dev_handle);
     if (!present(d))
         return gone(d);
+    int &fail_at = g_state.faults.submit_fails_at;
+    if (fail_at > 0 && --fail_at == 0)
+        return LIBUSB_ERROR_IO;
+    // Cancels held back on this handle come now, late.
+    for (auto it = g_stuck.begin(); it != g_stuck.end();) {
+        if ((*it)->dev_handle == x->dev_handle) {
+            ++g_state.late_cancels;
+            g_completed.push_back(*it);
+            it = g_stuck.erase(it);
+        } else {
+            ++it;
+        }
+    }
     auto *p = new Pending;
     p->buf = x->buffer;
     p->length = x->length;

@@ -63,6 +63,14 @@ struct Faults {
     int64_t overrun_at_byte = -1;
     // libusb_set_configuration fails (libftdi's -3 at open).
     bool set_configuration_fails = false;
+    // This queued IN submission (counted from 1 from when it is armed) fails with LIBUSB_ERROR_IO.
+    int submit_fails_at = -1;
+    // Cancels are taken but not called back (a host controller that never answers) until
+    // the next transfer is submitted on the same handle.
+    bool stuck_cancels = false;
+    // The chip's next this many packets of status bytes alone report break and framing
+    // errors (the adapter's microcontroller resetting glitches the line).
+    int idle_line_errors = 0;
 };
 
 struct State {
@@ -87,6 +95,8 @@ struct State {
     int lists = 0, list_frees = 0;
     int transfers_live = 0;            // allocated and not yet freed
     int abandoned_transfers = 0;       // still queued or undelivered when their handle closed
+    int stuck_cancels = 0;             // cancels held back by Faults::stuck_cancels
+    int late_cancels = 0;              // of them, called back late
     int detaches = 0, reattaches = 0;  // ftdi_sio unbound / bound again, all devices
     int bulk_in = 0, bulk_out = 0;     // transfers to the adapter's chip
     int idle_in = 0;                   // IN transfers that carried status bytes only
@@ -125,6 +135,14 @@ void set_event_thread(bool on);
 // Time stays where it is then until host_wait_end() and the next wait.
 bool host_wait(int wait_ms);
 void host_wait_end();
+// The benchmark's real-time FT232R: the adapter's clock is the wall clock (its RealTime line
+// mode, set by the caller) and the chip is served as that time passes, by whoever handles
+// events (the backend's thread, or the reader with the thread off). Implies the thread-safe
+// behaviour of set_event_thread(true).
+void set_real_time(bool on);
+// Wall-clock time (steady clock, ns) the last transfer carrying data or a failure was taken
+// off the chip for calling back.
+int64_t last_handover_ns();
 // Transfers called back so far on the context created n-th since reset() (counted from 0).
 int64_t called_back(int ctx_index);
 // CPU time spent inside the fake's own functions (for the benchmark), ns.

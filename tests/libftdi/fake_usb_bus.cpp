@@ -119,6 +119,7 @@ void reset(const std::vector<DeviceSetup> &devices)
     g_refs.clear();
     g_ctxs.clear();
     g_completed.clear();
+    g_stuck.clear();
     g_ordinals.clear();
     clear_time_state();
     clear_thread_state();

@@ -5,6 +5,7 @@
 #include "emulated_adapter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,14 +24,17 @@ constexpr int64_t kQuietStepUs = 10;
 constexpr uint8_t kModemStatus = 0x01;
 constexpr uint8_t kLineStatusIdle = 0x60;
 constexpr uint8_t kLineOverrun = 0x02;
+constexpr uint8_t kLineBreakFraming = 0x10 | 0x08;
 
 
 int g_in_ordinal = 0;
 int g_out_ordinal = 0;
-int64_t g_cpu_ns = 0;
+std::atomic<int64_t> g_cpu_ns{0};
 bool g_streaming = false;  // the last look at the line found new bytes
-int g_depth = 0;
+thread_local int g_depth = 0;  // each thread's own calls into the fake
 std::map<const Ctx *, int64_t> g_delivered;
+
+} // namespace
 
 int64_t thread_ns()
 {
@@ -38,6 +42,8 @@ int64_t thread_ns()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+
+namespace {
 
 uint8_t latency_of(const Dev &d)
 {
@@ -58,7 +64,12 @@ void complete(Dev &d, Pending *p, libusb_transfer_status status)
     if (p->xfer) {
         p->xfer->status = status;
         p->xfer->actual_length = p->actual;
-        g_completed.push_back(p->xfer);
+        if (status == LIBUSB_TRANSFER_CANCELLED && g_state.faults.stuck_cancels) {
+            ++g_state.stuck_cancels;
+            g_stuck.push_back(p->xfer);
+        } else {
+            g_completed.push_back(p->xfer);
+        }
         delete p;
     }
 }
@@ -68,6 +79,10 @@ void send_packet(Dev &d, Pending *p, int k)
     unsigned char *out = p->buf + p->actual;
     out[0] = kModemStatus;
     out[1] = uint8_t(kLineStatusIdle | (d.overrun ? kLineOverrun : 0));
+    if (k == 0 && d.setup.adapter && g_state.faults.idle_line_errors > 0) {
+        --g_state.faults.idle_line_errors;
+        out[1] |= kLineBreakFraming;
+    }
     d.overrun = false;
     std::memcpy(out + 2, d.fifo, std::size_t(k));
     std::memmove(d.fifo, d.fifo + k, std::size_t(d.fifo_n - k));
@@ -176,6 +191,7 @@ std::vector<Dev> g_devs;
 std::vector<std::unique_ptr<Ctx>> g_ctxs;
 std::vector<std::unique_ptr<DevRef>> g_refs;
 std::deque<libusb_transfer *> g_completed;
+std::deque<libusb_transfer *> g_stuck;
 std::vector<std::pair<Pending *, int>> g_ordinals;
 
 CpuMeter::CpuMeter()
@@ -300,25 +316,33 @@ void service(Dev &d)
     }
 }
 
+int64_t next_step(int64_t until, int64_t quiet_step)
+{
+    const int64_t t = now();
+    int64_t step = std::min(until - t, g_streaming ? kStreamStepUs : quiet_step);
+    for (const Dev &d : g_devs) {
+        if (d.queue.empty())
+            continue;
+        const int64_t fire = std::max(d.last_packet_us, d.last_byte_us) + int64_t(latency_of(d)) * 1000;
+        if (fire > t)
+            step = std::min(step, fire - t);
+        for (const Pending *p : d.queue) {
+            if (p->deadline > t)
+                step = std::min(step, p->deadline - t);
+        }
+    }
+    return std::max<int64_t>(step, 1);
+}
+
 void step_toward(int64_t until)
 {
-    {
-        const int64_t t = now();
-        int64_t step = std::min(until - t, g_streaming ? kStreamStepUs : kQuietStepUs);
-        for (const Dev &d : g_devs) {
-            if (d.queue.empty())
-                continue;
-            const int64_t fire = std::max(d.last_packet_us, d.last_byte_us) + int64_t(latency_of(d)) * 1000;
-            if (fire > t)
-                step = std::min(step, fire - t);
-            for (const Pending *p : d.queue) {
-                if (p->deadline > t)
-                    step = std::min(step, p->deadline - t);
-            }
-        }
-        sim::adapter().advance_clock_us(std::max<int64_t>(step, 1));
-        service_all();
-    }
+    sim::adapter().advance_clock_us(next_step(until, kQuietStepUs));
+    service_all();
+}
+
+void serve_now()
+{
+    service_all();
 }
 
 void run_until(int64_t until, const std::function<bool()> &stop)
@@ -434,7 +458,12 @@ void clear_time_state()
 
 int64_t cpu_ns()
 {
-    return g_cpu_ns;
+    return g_cpu_ns.load();
+}
+
+void exclude_cpu_ns(int64_t ns)
+{
+    g_cpu_ns -= ns;
 }
 
 } // namespace detail

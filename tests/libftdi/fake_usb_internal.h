@@ -92,6 +92,11 @@ void interrupt_events(Ctx *ctx);
 void threaded_stall(int64_t us);
 // One step of virtual time toward `until`, the chips served at its end.
 void step_toward(int64_t until);
+// How far the next step toward `until` goes (us): to the next latency timer or deadline, a
+// packet's time while bytes stream, `quiet_step` otherwise.
+int64_t next_step(int64_t until, int64_t quiet_step);
+// The chips served at the time it is now.
+void serve_now();
 void clear_thread_state();
 // Whether a completed transfer brings the reader anything (data, or a failure).
 bool carries_news(const libusb_transfer *x);
@@ -101,6 +106,7 @@ extern std::vector<Dev> g_devs;
 extern std::vector<std::unique_ptr<Ctx>> g_ctxs;
 extern std::vector<std::unique_ptr<DevRef>> g_refs;
 extern std::deque<libusb_transfer *> g_completed;  // queued transfers done, not yet called back
+extern std::deque<libusb_transfer *> g_stuck;      // cancelled, held back (Faults::stuck_cancels)
 extern std::vector<std::pair<Pending *, int>> g_ordinals;  // live pending transfers and their numbers
 
 // Times the fake's own work (outermost entry only), so the benchmark can leave it out.
@@ -144,6 +150,15 @@ void take_uart_bytes(Dev &d);
 // Forgets the clock-side bookkeeping (reset()).
 void clear_time_state();
 int64_t cpu_ns();
+// CPU time of the calling thread, and time to take off the fake's account: the backend's
+// callbacks, which run inside handle_events.
+int64_t thread_ns();
+void exclude_cpu_ns(int64_t ns);
+// Real-time mode (set_real_time): handle_events on the wall clock.
+extern bool g_realtime;
+int realtime_handle_events(Ctx *ctx, struct timeval *tv, int *completed);
+std::vector<libusb_transfer *> take_completed(const Ctx *ctx);
+void call_back(std::vector<libusb_transfer *> &mine);
 
 } // namespace detail
 } // namespace fakeusb

@@ -8,6 +8,7 @@
 // its virtual time has passed, not after the same time on the wall.
 #include "fake_usb_internal.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -39,6 +40,23 @@ int64_t time_target()
     return std::max(t, g_stall_until);
 }
 
+// Wall-clock time of the last hand-over of a transfer that brought the reader something.
+std::atomic<int64_t> g_handover_ns{0};
+// The real-time mode looks at the adapter's line this often while it is quiet.
+constexpr int64_t kRealtimePollUs = 50;
+
+int64_t wall_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+bool g_threaded = false;
+bool g_realtime = false;
+
 std::vector<libusb_transfer *> take_completed(const Ctx *ctx)
 {
     std::vector<libusb_transfer *> mine;
@@ -53,9 +71,55 @@ std::vector<libusb_transfer *> take_completed(const Ctx *ctx)
     return mine;
 }
 
-} // namespace
 
-bool g_threaded = false;
+// Calls the transfers back with the lock let go, as libusb does: callbacks submit again and
+// take the pipe's lock. Their CPU time is the backend's, not the fake's.
+void call_back(std::vector<libusb_transfer *> &mine)
+{
+    for (const libusb_transfer *x : mine) {
+        ++g_calls_back[reinterpret_cast<Handle *>(x->dev_handle)->dev->ctx];
+        if (carries_news(x)) {
+            g_grant_spent = true;
+            g_handover_ns = wall_ns();
+        }
+    }
+    g_cv.notify_all();
+    const int depth = t_depth;
+    t_depth = 0;
+    g_mu.unlock();
+    const int64_t cpu0 = thread_ns();
+    for (libusb_transfer *x : mine) {
+        if (x->callback)
+            x->callback(x);
+    }
+    exclude_cpu_ns(thread_ns() - cpu0);
+    g_mu.lock();
+    t_depth = depth;
+}
+
+int realtime_handle_events(Ctx *ctx, struct timeval *tv, int *completed)
+{
+    using clock = std::chrono::steady_clock;
+    const auto wait = tv ? std::chrono::seconds(tv->tv_sec) + std::chrono::microseconds(tv->tv_usec)
+                         : std::chrono::microseconds(std::chrono::hours(1));
+    const auto deadline = clock::now() + wait;
+    for (;;) {
+        if (completed && *completed)
+            return 0;
+        if (g_interrupted.erase(ctx) > 0)
+            return 0;
+        serve_now();
+        std::vector<libusb_transfer *> mine = take_completed(ctx);
+        if (!mine.empty()) {
+            call_back(mine);
+            return 0;
+        }
+        const auto next = clock::now() + std::chrono::microseconds(next_step(now() + kRealtimePollUs, kRealtimePollUs));
+        if (g_cv.wait_until(g_mu, std::min(next, deadline)) == std::cv_status::timeout && clock::now() >= deadline)
+            return 0;
+    }
+}
+
 
 FakeLock::FakeLock()
 {
@@ -77,6 +141,8 @@ bool carries_news(const libusb_transfer *x)
 
 int threaded_handle_events(Ctx *ctx, struct timeval *tv, int *completed)
 {
+    if (g_realtime)
+        return realtime_handle_events(ctx, tv, completed);
     using clock = std::chrono::steady_clock;
     const auto wait = tv ? std::chrono::seconds(tv->tv_sec) + std::chrono::microseconds(tv->tv_usec)
                          : std::chrono::microseconds(std::chrono::hours(1));
@@ -86,24 +152,9 @@ int threaded_handle_events(Ctx *ctx, struct timeval *tv, int *completed)
             return 0;
         if (g_interrupted.erase(ctx) > 0)
             return 0;
-        const std::vector<libusb_transfer *> mine = take_completed(ctx);
+        std::vector<libusb_transfer *> mine = take_completed(ctx);
         if (!mine.empty()) {
-            for (const libusb_transfer *x : mine) {
-                ++g_calls_back[ctx];
-                if (carries_news(x))
-                    g_grant_spent = true;
-            }
-            g_cv.notify_all();
-            // Called back with the lock let go: callbacks submit again and take the pipe's lock.
-            const int depth = t_depth;
-            t_depth = 0;
-            g_mu.unlock();
-            for (libusb_transfer *x : mine) {
-                if (x->callback)
-                    x->callback(x);
-            }
-            g_mu.lock();
-            t_depth = depth;
+            call_back(mine);
             return 0;
         }
         const int64_t target = time_target();
@@ -145,7 +196,7 @@ using namespace detail;
 void set_event_thread(bool on)
 {
     FakeLock lock;
-    g_threaded = on;
+    g_threaded = on || g_realtime;
 }
 
 bool host_wait(int wait_ms)
@@ -158,6 +209,19 @@ bool host_wait(int wait_ms)
     g_cv.notify_all();
     g_cv.wait(g_mu, [] { return g_grant_spent || now() >= g_grant_until; });
     return g_grant_spent;
+}
+
+void set_real_time(bool on)
+{
+    FakeLock lock;
+    g_realtime = on;
+    if (on)
+        g_threaded = true;
+}
+
+int64_t last_handover_ns()
+{
+    return g_handover_ns.load();
 }
 
 void host_wait_end()

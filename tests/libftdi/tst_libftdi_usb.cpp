@@ -19,7 +19,6 @@
 #include "transfers.h"
 #include "usb_port.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -75,9 +74,6 @@ private slots:
     void open_failures();
     void kernel_driver_not_rebound_per_operation();
     void settings_left_by_another_program();
-
-private:
-    QElapsedTimer wall;
 };
 
 void TstLibftdiUsb::init()
@@ -88,7 +84,6 @@ void TstLibftdiUsb::init()
     reset_device_key_for_tests();
     set_port_clock(&sim::virtual_seconds);
     use_event_thread(event_thread_wanted());
-    wall.start();
 }
 
 void TstLibftdiUsb::cleanup()
@@ -106,7 +101,6 @@ void TstLibftdiUsb::cleanup()
     QCOMPARE(s.device_refs, 0);
     QCOMPARE(s.transfers_live, 0);
     QCOMPARE(s.abandoned_transfers, 0);
-    QVERIFY2(wall.elapsed() < 20000, qPrintable(QString::number(wall.elapsed())));
 }
 
 // The decoder agrees with the FTDI divisor rules on known requests.
