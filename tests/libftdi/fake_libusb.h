@@ -143,10 +143,15 @@ void set_real_time(bool on);
 // Wall-clock time (steady clock, ns) the last transfer carrying data or a failure was taken
 // off the chip for calling back.
 int64_t last_handover_ns();
-// Transfers called back so far on the context created n-th since reset() (counted from 0).
-int64_t called_back(int ctx_index);
-// CPU time spent inside the fake's own functions (for the benchmark), ns.
+// Transfers called back so far by threads handling events, with the event thread on or in
+// real-time mode (each one wakes that thread on a real bus).
+int64_t called_back_total();
+// CPU time spent inside the fake's own functions (for the benchmark), ns: by all threads,
+// and by the calling thread. The backend's callbacks, which run inside the fake's event
+// handling, are left out of both and summed apart (all threads).
 int64_t own_cpu_ns();
+int64_t own_cpu_ns_this_thread();
+int64_t callback_cpu_total_ns();
 // The baud rate an FT232R/BM makes of a divisor request (3 MHz base clock).
 uint32_t decode_baud(uint16_t value, uint16_t index);
 

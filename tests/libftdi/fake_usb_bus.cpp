@@ -189,6 +189,16 @@ int64_t own_cpu_ns()
     return cpu_ns();
 }
 
+int64_t own_cpu_ns_this_thread()
+{
+    return thread_cpu_ns_here();
+}
+
+int64_t callback_cpu_total_ns()
+{
+    return callback_cpu_ns();
+}
+
 uint32_t decode_baud(uint16_t value, uint16_t index)
 {
     const uint32_t code = uint32_t(value >> 14) | (uint32_t(index & 1u) << 2);

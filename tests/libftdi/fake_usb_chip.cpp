@@ -32,6 +32,8 @@ int g_out_ordinal = 0;
 std::atomic<int64_t> g_cpu_ns{0};
 bool g_streaming = false;  // the last look at the line found new bytes
 thread_local int g_depth = 0;  // each thread's own calls into the fake
+thread_local int64_t t_cpu_ns = 0;
+std::atomic<int64_t> g_callback_ns{0};
 std::map<const Ctx *, int64_t> g_delivered;
 
 } // namespace
@@ -202,8 +204,11 @@ CpuMeter::CpuMeter()
 
 CpuMeter::~CpuMeter()
 {
-    if (--g_depth == 0)
-        g_cpu_ns += thread_ns() - start_;
+    if (--g_depth == 0) {
+        const int64_t spent = thread_ns() - start_;
+        g_cpu_ns += spent;
+        t_cpu_ns += spent;
+    }
 }
 
 int64_t now()
@@ -391,8 +396,11 @@ void deliver_all()
         libusb_transfer *x = g_completed.front();
         g_completed.pop_front();
         ++g_delivered[reinterpret_cast<Handle *>(x->dev_handle)->dev->ctx];
-        if (x->callback)
+        if (x->callback) {
+            const int64_t cpu0 = thread_ns();
             x->callback(x);
+            exclude_cpu_ns(thread_ns() - cpu0);  // the backend's own work
+        }
     }
 }
 
@@ -464,6 +472,18 @@ int64_t cpu_ns()
 void exclude_cpu_ns(int64_t ns)
 {
     g_cpu_ns -= ns;
+    t_cpu_ns -= ns;
+    g_callback_ns += ns;
+}
+
+int64_t thread_cpu_ns_here()
+{
+    return t_cpu_ns;
+}
+
+int64_t callback_cpu_ns()
+{
+    return g_callback_ns.load();
 }
 
 } // namespace detail

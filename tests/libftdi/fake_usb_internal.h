@@ -154,6 +154,8 @@ int64_t cpu_ns();
 // callbacks, which run inside handle_events.
 int64_t thread_ns();
 void exclude_cpu_ns(int64_t ns);
+int64_t thread_cpu_ns_here();
+int64_t callback_cpu_ns();
 // Real-time mode (set_real_time): handle_events on the wall clock.
 extern bool g_realtime;
 int realtime_handle_events(Ctx *ctx, struct timeval *tv, int *completed);

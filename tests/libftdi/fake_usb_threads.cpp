@@ -6,6 +6,9 @@
 // at its line time however slowly the host runs (under a sanitizer, say); the idle status
 // packets of every latency period pass without ending it. A wait nothing answers ends when
 // its virtual time has passed, not after the same time on the wall.
+//
+// In the benchmark's real-time mode (set_real_time) a bus thread of the fake serves the chips
+// on the wall clock instead, and handle_events waits for what it completes.
 #include "fake_usb_internal.h"
 
 #include <atomic>
@@ -14,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace fakeusb {
@@ -44,6 +48,9 @@ int64_t time_target()
 std::atomic<int64_t> g_handover_ns{0};
 // The real-time mode looks at the adapter's line this often while it is quiet.
 constexpr int64_t kRealtimePollUs = 50;
+bool g_bus_running = false;
+std::condition_variable_any g_bus_cv;
+std::thread g_bus;
 
 int64_t wall_ns()
 {
@@ -56,70 +63,6 @@ int64_t wall_ns()
 
 bool g_threaded = false;
 bool g_realtime = false;
-
-std::vector<libusb_transfer *> take_completed(const Ctx *ctx)
-{
-    std::vector<libusb_transfer *> mine;
-    for (auto it = g_completed.begin(); it != g_completed.end();) {
-        if (reinterpret_cast<Handle *>((*it)->dev_handle)->dev->ctx == ctx) {
-            mine.push_back(*it);
-            it = g_completed.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return mine;
-}
-
-
-// Calls the transfers back with the lock let go, as libusb does: callbacks submit again and
-// take the pipe's lock. Their CPU time is the backend's, not the fake's.
-void call_back(std::vector<libusb_transfer *> &mine)
-{
-    for (const libusb_transfer *x : mine) {
-        ++g_calls_back[reinterpret_cast<Handle *>(x->dev_handle)->dev->ctx];
-        if (carries_news(x)) {
-            g_grant_spent = true;
-            g_handover_ns = wall_ns();
-        }
-    }
-    g_cv.notify_all();
-    const int depth = t_depth;
-    t_depth = 0;
-    g_mu.unlock();
-    const int64_t cpu0 = thread_ns();
-    for (libusb_transfer *x : mine) {
-        if (x->callback)
-            x->callback(x);
-    }
-    exclude_cpu_ns(thread_ns() - cpu0);
-    g_mu.lock();
-    t_depth = depth;
-}
-
-int realtime_handle_events(Ctx *ctx, struct timeval *tv, int *completed)
-{
-    using clock = std::chrono::steady_clock;
-    const auto wait = tv ? std::chrono::seconds(tv->tv_sec) + std::chrono::microseconds(tv->tv_usec)
-                         : std::chrono::microseconds(std::chrono::hours(1));
-    const auto deadline = clock::now() + wait;
-    for (;;) {
-        if (completed && *completed)
-            return 0;
-        if (g_interrupted.erase(ctx) > 0)
-            return 0;
-        serve_now();
-        std::vector<libusb_transfer *> mine = take_completed(ctx);
-        if (!mine.empty()) {
-            call_back(mine);
-            return 0;
-        }
-        const auto next = clock::now() + std::chrono::microseconds(next_step(now() + kRealtimePollUs, kRealtimePollUs));
-        if (g_cv.wait_until(g_mu, std::min(next, deadline)) == std::cv_status::timeout && clock::now() >= deadline)
-            return 0;
-    }
-}
-
 
 FakeLock::FakeLock()
 {
@@ -137,6 +80,85 @@ FakeLock::~FakeLock()
 bool carries_news(const libusb_transfer *x)
 {
     return x->status != LIBUSB_TRANSFER_COMPLETED || x->actual_length > 2;
+}
+
+std::vector<libusb_transfer *> take_completed(const Ctx *ctx)
+{
+    std::vector<libusb_transfer *> mine;
+    for (auto it = g_completed.begin(); it != g_completed.end();) {
+        if (reinterpret_cast<Handle *>((*it)->dev_handle)->dev->ctx == ctx) {
+            mine.push_back(*it);
+            it = g_completed.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return mine;
+}
+
+// Calls the transfers back with the lock let go, as libusb does: callbacks submit again and
+// take the pipe's lock. Their CPU time is the backend's, not the fake's.
+void call_back(std::vector<libusb_transfer *> &mine)
+{
+    for (const libusb_transfer *x : mine) {
+        ++g_calls_back[reinterpret_cast<Handle *>(x->dev_handle)->dev->ctx];
+        if (carries_news(x))
+            g_grant_spent = true;
+    }
+    g_cv.notify_all();
+    const int depth = t_depth;
+    t_depth = 0;
+    g_mu.unlock();
+    const int64_t cpu0 = thread_ns();
+    for (libusb_transfer *x : mine) {
+        if (x->callback)
+            x->callback(x);
+    }
+    exclude_cpu_ns(thread_ns() - cpu0);
+    g_mu.lock();
+    t_depth = depth;
+}
+
+// The host controller of the real-time mode: serves the chips as the wall clock passes,
+// whoever is inside libusb or not, as a bus keeps the queued transfers going; completions wait
+// in g_completed for a thread handling events.
+void run_bus()
+{
+    std::unique_lock<std::recursive_mutex> lock(g_mu);
+    while (g_bus_running) {
+        const std::size_t before = g_completed.size();
+        serve_now();
+        if (g_completed.size() != before) {
+            g_handover_ns = wall_ns();
+            g_cv.notify_all();
+        }
+        const int64_t step = next_step(now() + kRealtimePollUs, kRealtimePollUs);
+        g_bus_cv.wait_for(lock, std::chrono::microseconds(step));
+    }
+}
+
+int realtime_handle_events(Ctx *ctx, struct timeval *tv, int *completed)
+{
+    using clock = std::chrono::steady_clock;
+    const auto wait = tv ? std::chrono::seconds(tv->tv_sec) + std::chrono::microseconds(tv->tv_usec)
+                         : std::chrono::microseconds(std::chrono::hours(1));
+    const auto deadline = clock::now() + wait;
+    for (;;) {
+        if (completed && *completed)
+            return 0;
+        if (g_interrupted.erase(ctx) > 0)
+            return 0;
+        std::vector<libusb_transfer *> mine = take_completed(ctx);
+        if (!mine.empty()) {
+            call_back(mine);
+            return 0;
+        }
+        // A deadline already past must not reach the futex: it would still sleep for the
+        // timer slack, which libusb's own zero-timeout poll does not.
+        if (clock::now() >= deadline)
+            return 0;
+        g_cv.wait_until(g_mu, deadline);
+    }
 }
 
 int threaded_handle_events(Ctx *ctx, struct timeval *tv, int *completed)
@@ -163,7 +185,7 @@ int threaded_handle_events(Ctx *ctx, struct timeval *tv, int *completed)
             continue;
         }
         g_cv.notify_all();  // a host waiting for its time to pass
-        if (g_cv.wait_until(g_mu, deadline) == std::cv_status::timeout)
+        if (clock::now() >= deadline || g_cv.wait_until(g_mu, deadline) == std::cv_status::timeout)
             return 0;
     }
 }
@@ -202,6 +224,7 @@ void set_event_thread(bool on)
 bool host_wait(int wait_ms)
 {
     FakeLock lock;
+    CpuMeter meter;
     if (wait_ms <= 0)
         return false;
     g_grant_until = now() + int64_t(wait_ms) * 1000;
@@ -213,10 +236,20 @@ bool host_wait(int wait_ms)
 
 void set_real_time(bool on)
 {
-    FakeLock lock;
-    g_realtime = on;
+    {
+        FakeLock lock;
+        if (on == g_realtime)
+            return;
+        g_realtime = on;
+        g_bus_running = on;
+        if (on)
+            g_threaded = true;
+        g_bus_cv.notify_all();
+    }
     if (on)
-        g_threaded = true;
+        g_bus = std::thread(run_bus);
+    else if (g_bus.joinable())
+        g_bus.join();
 }
 
 int64_t last_handover_ns()
@@ -227,17 +260,17 @@ int64_t last_handover_ns()
 void host_wait_end()
 {
     FakeLock lock;
+    CpuMeter meter;
     g_grant_until = -1;
 }
 
-int64_t called_back(int ctx_index)
+int64_t called_back_total()
 {
     FakeLock lock;
-    for (const auto &e : g_calls_back) {
-        if (e.first->id == ctx_index)
-            return e.second;
-    }
-    return 0;
+    int64_t n = 0;
+    for (const auto &e : g_calls_back)
+        n += e.second;
+    return n;
 }
 
 } // namespace fakeusb
