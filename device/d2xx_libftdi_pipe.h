@@ -10,9 +10,8 @@
 // read makes room; the chip then overruns and says so in its status bytes, so nothing is lost
 // without being reported.
 //
-// Without the thread (`event_thread` false: the USB-level fake of the tests, whose clock only
-// moves inside libusb calls and which delivers completions itself as they happen), a read
-// that has to wait does so inside libusb_handle_events.
+// Without the thread (`event_thread` false; the tests run the backend both ways), a read that
+// has to wait does so inside libusb_handle_events, and completions come only then.
 //
 // Not included by anything but the backend and its tests; needs no <ftdi.h>.
 #ifndef QUORIN_D2XX_LIBFTDI_PIPE_H

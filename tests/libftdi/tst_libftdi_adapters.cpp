@@ -484,6 +484,11 @@ void TstLibftdiAdapters::stop_signal_gives_the_driver_back_data()
 void TstLibftdiAdapters::stop_signal_gives_the_driver_back()
 {
     QFETCH(int, signo);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's own thread makes every process it runs multi-threaded, and it does
+    // not support a child of such a fork going on (it dies, or hangs in its runtime).
+    QSKIP("fork() under ThreadSanitizer; runs in the plain and AddressSanitizer builds");
+#endif
     int fds[2];
     QCOMPARE(pipe(fds), 0);
     std::fflush(stdout);
