@@ -163,7 +163,7 @@ void TstLibftdiPipe::idle_transfers_are_not_kept()
     // Nor one whose status bytes report a line error: no data came, so none is missing.
     QVERIFY(threadedusb::complete(Bytes(), LIBUSB_TRANSFER_COMPLETED, 0x62));
     QVERIFY(threadedusb::complete(chunk(3, 100)));
-    const Taken t = take(p, 600000);
+    const Taken t = take(p, 10000);
     QCOMPARE(t.rc, 1);
     QVERIFY(t.data == chunk(3, 100));
     pipe_stop(p);
@@ -250,7 +250,7 @@ void TstLibftdiPipe::unasked_cancel_is_a_failure()
     RxPipe *p = nullptr;
     QCOMPARE(pipe_start(kUsb, kDev, kInEp, true, &p), 0);
     QVERIFY(threadedusb::complete(chunk(4, 70), LIBUSB_TRANSFER_CANCELLED));
-    const Taken t = take(p, 600000);
+    const Taken t = take(p, 10000);
     QCOMPARE(t.rc, 1);
     QCOMPARE(t.status, int(LIBUSB_ERROR_INTERRUPTED));
     QVERIFY(t.data == chunk(4, 70));
@@ -303,7 +303,7 @@ void TstLibftdiPipe::stuck_cancel_keeps_the_memory()
     threadedusb::release_stuck(2);  // called back late, by q's thread
     QVERIFY(threadedusb::wait_until([](const threadedusb::Counts &c) { return c.delivered == 2; }));
     QVERIFY(threadedusb::complete(chunk(5, 40)));
-    const Taken t = take(q, 600000);
+    const Taken t = take(q, 10000);
     QCOMPARE(t.rc, 1);
     QVERIFY(t.data == chunk(5, 40));
     QCOMPARE(pipe_orphans(), 1);
