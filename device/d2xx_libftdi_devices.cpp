@@ -77,7 +77,11 @@ ftdi_context *lib_context_new()
 
 void lib_context_free(ftdi_context *ctx)
 {
+    libusb_context *usb = ctx ? ctx->usb_ctx : nullptr;
     ftdi_free(ctx);
+    // Transfers libusb never gave back after a stop are ours again now.
+    if (usb)
+        pipe_context_ended(usb);
 }
 
 // One failure path of libftdi's string reading returns with the node still open.

@@ -7,6 +7,12 @@
 // again as it is. Without a free buffer the slot waits, unqueued, for a read to return one.
 // Locking: `mu` guards the slots' states and the queues. No libusb call that may handle
 // events (clear_halt, handle_events) is made under it, since a callback takes it.
+// Waiters are woken only when what they wait for changes (a kept transfer, the device gone,
+// a slot stopped): an idle chip completes a transfer every latency period.
+//
+// Memory libusb may still complete into is never freed: a pipe whose cancelled transfers
+// have not all come back when stopping gives up waiting is kept as an orphan, and freed by
+// the last late callback or once its libusb context has ended (pipe_context_ended).
 #include "d2xx_libftdi_pipe.h"
 #include "d2xx_libftdi_internal.h"
 
@@ -106,21 +112,26 @@ struct RxPipe {
     bool gone = false;
     bool stopping = false;
 
+    bool orphaned = false;  // stopped with transfers still owned by libusb
+
     std::thread events;
     std::atomic<bool> quit{false};
 };
 
 namespace {
 
-// A transfer that brought nothing the reader needs: an idle chip's status bytes only.
+// A transfer that brought nothing the reader needs: an idle chip's status bytes only. Their
+// line-status bits are left alone, as the kernel's own driver does: with no data in the
+// packet nothing is missing from the stream, and a glitch on the line (the adapter's
+// microcontroller resetting) must not fail the next reply.
 bool idle_transfer(const libusb_transfer *x, int code)
 {
-    if (code != LIBUSB_SUCCESS)
-        return false;
-    if (x->actual_length > 2)
-        return false;
-    return x->actual_length < 2 || (x->buffer[1] & kLineLossBits) == 0;
+    return code == LIBUSB_SUCCESS && x->actual_length <= 2;
 }
+
+// Pipes kept after stopping because libusb still owned some of their transfers.
+std::mutex g_orphans_mu;
+std::vector<RxPipe *> g_orphans;
 
 // Queues `s` with its buffer; expects `mu` held and a buffer attached. The state is set
 // first: a callback can only come once the submission has succeeded.
@@ -144,39 +155,87 @@ void note_submit_failure(RxPipe *p, int rc)
         p->filled.push_back({nullptr, 0, rc});
 }
 
+bool any_in_flight(const RxPipe *p)
+{
+    return std::any_of(std::begin(p->slots), std::end(p->slots),
+                       [](const RxPipe::Slot &s) { return s.state == SlotState::Queued; });
+}
+
+void free_pipe(RxPipe *p)
+{
+    for (RxPipe::Slot &s : p->slots) {
+        if (s.xfer)
+            libusb_free_transfer(s.xfer);
+    }
+    delete p;
+}
+
+// Frees an orphan whose last transfer has come back, unless its context's end already did.
+void release_orphan(RxPipe *p)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_orphans_mu);
+        const auto it = std::find(g_orphans.begin(), g_orphans.end(), p);
+        if (it == g_orphans.end())
+            return;
+        g_orphans.erase(it);
+    }
+    free_pipe(p);
+}
+
+// A completion while the pipe runs; true when a waiting reader has something new.
+bool on_completed(RxPipe *p, RxPipe::Slot &s, libusb_transfer *x)
+{
+    // A cancellation we did not ask for (not while stopping) is a failure like any other:
+    // the transfer's bytes are kept, the loss behind them is reported, the slot goes on.
+    const int code = transfer_code(x->status);
+    bool news = false;
+    s.state = SlotState::Waiting;
+    if (!idle_transfer(x, code)) {
+        p->filled.push_back({s.buf, std::min(std::max(x->actual_length, 0), kRxTransferSize), code});
+        s.buf = nullptr;
+        news = true;
+    }
+    if (code == LIBUSB_ERROR_NO_DEVICE) {
+        p->gone = true;
+        return true;
+    }
+    if (code == LIBUSB_ERROR_PIPE) {
+        s.state = SlotState::Halted;
+        return news;
+    }
+    // Back into the queue at once, so the chip keeps being drained.
+    if (!s.buf && !p->free_buffers.empty()) {
+        s.buf = p->free_buffers.back();
+        p->free_buffers.pop_back();
+    }
+    if (s.buf) {
+        const int rc = submit_locked(s);
+        if (rc != 0) {
+            note_submit_failure(p, rc);
+            news = true;
+        }
+    }
+    return news;
+}
+
 void LIBUSB_CALL rx_callback(libusb_transfer *x)
 {
     auto *s = static_cast<RxPipe::Slot *>(x->user_data);
     RxPipe *p = s->pipe;
-    std::lock_guard<std::mutex> lock(p->mu);
-    const int code = transfer_code(x->status);
-    if (p->stopping || code == LIBUSB_ERROR_INTERRUPTED) {
-        s->state = SlotState::Stopped;
-        p->cv.notify_all();
-        return;
-    }
-    s->state = SlotState::Waiting;
-    if (!idle_transfer(x, code)) {
-        p->filled.push_back({s->buf, std::min(std::max(x->actual_length, 0), kRxTransferSize), code});
-        s->buf = nullptr;
-    }
-    if (code == LIBUSB_ERROR_NO_DEVICE) {
-        p->gone = true;
-    } else if (code == LIBUSB_ERROR_PIPE) {
-        s->state = SlotState::Halted;
-    } else {
-        // Back into the queue at once, so the chip keeps being drained.
-        if (!s->buf && !p->free_buffers.empty()) {
-            s->buf = p->free_buffers.back();
-            p->free_buffers.pop_back();
-        }
-        if (s->buf) {
-            const int rc = submit_locked(*s);
-            if (rc != 0)
-                note_submit_failure(p, rc);
+    bool release = false;
+    {
+        std::lock_guard<std::mutex> lock(p->mu);
+        if (p->stopping) {
+            s->state = SlotState::Stopped;
+            release = p->orphaned && !any_in_flight(p);
+            p->cv.notify_all();  // pipe_stop waits for the last one
+        } else if (on_completed(p, *s, x)) {
+            p->cv.notify_all();
         }
     }
-    p->cv.notify_all();
+    if (release)
+        release_orphan(p);
 }
 
 // Queues again what waits for the reader: halted slots once their halt is cleared, slots
@@ -214,22 +273,6 @@ void run_events(RxPipe *p)
         if (rc != 0 && rc != LIBUSB_ERROR_INTERRUPTED && rc != LIBUSB_ERROR_TIMEOUT)
             std::this_thread::sleep_for(std::chrono::milliseconds(kEventErrorPauseMs));
     }
-}
-
-bool any_in_flight(const RxPipe *p)
-{
-    return std::any_of(std::begin(p->slots), std::end(p->slots),
-                       [](const RxPipe::Slot &s) { return s.state == SlotState::Queued; });
-}
-
-void free_pipe(RxPipe *p)
-{
-    for (RxPipe::Slot &s : p->slots) {
-        // One still queued after every wait is leaked, never freed under libusb's feet.
-        if (s.xfer && s.state != SlotState::Queued)
-            libusb_free_transfer(s.xfer);
-    }
-    delete p;
 }
 
 } // namespace
@@ -288,13 +331,15 @@ int pipe_next(RxPipe *p, unsigned char *buf, int *len, int *status, int wait_ms)
     std::unique_lock<std::mutex> lock(p->mu);
     requeue_waiting(p, lock);
     if (p->filled.empty() && !p->gone) {
-        const int ms = std::max(wait_ms, 0);
-        if (p->threaded) {
-            p->cv.wait_for(lock, std::chrono::milliseconds(ms), [p] { return !p->filled.empty() || p->gone; });
-        } else {
+        if (!p->threaded) {
+            // Also with no wait: libusb then only collects what has completed.
             lock.unlock();
-            wait_in_libusb(p->usb, ms);
+            wait_in_libusb(p->usb, std::max(wait_ms, 0));
             lock.lock();
+        } else if (wait_ms > 0) {
+            // A wait of zero must not reach the futex: a deadline already past still sleeps
+            // for the thread's timer slack.
+            p->cv.wait_for(lock, std::chrono::milliseconds(wait_ms), [p] { return !p->filled.empty() || p->gone; });
         }
     }
     if (p->filled.empty())
@@ -331,9 +376,11 @@ void pipe_stop(RxPipe *p)
         libusb_cancel_transfer(x);
     {
         std::unique_lock<std::mutex> lock(p->mu);
-        if (p->threaded) {
+        if (p->events.joinable()) {
             p->cv.wait_for(lock, std::chrono::milliseconds(kStopRounds * kStopWaitMs), [p] { return !any_in_flight(p); });
         } else {
+            // No thread of ours handles the events (none is wanted, or stopping comes from a
+            // failed start before it ran): the callbacks come only if we handle them here.
             for (int i = 0; i < kStopRounds && any_in_flight(p); ++i) {
                 lock.unlock();
                 wait_in_libusb(p->usb, kStopWaitMs);
@@ -346,7 +393,38 @@ void pipe_stop(RxPipe *p)
         libusb_interrupt_event_handler(p->usb);
         p->events.join();
     }
+    {
+        // Past this point only another handler of the same context (the pipe a purge starts)
+        // can call a late transfer back; the last one to come frees the orphan.
+        std::lock_guard<std::mutex> lock(p->mu);
+        if (any_in_flight(p)) {
+            std::lock_guard<std::mutex> orphans(g_orphans_mu);
+            g_orphans.push_back(p);
+            p->orphaned = true;
+            return;
+        }
+    }
     free_pipe(p);
+}
+
+void pipe_context_ended(libusb_context *usb)
+{
+    std::vector<RxPipe *> ended;
+    {
+        std::lock_guard<std::mutex> lock(g_orphans_mu);
+        const auto mine = std::stable_partition(g_orphans.begin(), g_orphans.end(),
+                                                [usb](const RxPipe *p) { return p->usb != usb; });
+        ended.assign(mine, g_orphans.end());
+        g_orphans.erase(mine, g_orphans.end());
+    }
+    for (RxPipe *p : ended)
+        free_pipe(p);
+}
+
+int pipe_orphans()
+{
+    std::lock_guard<std::mutex> lock(g_orphans_mu);
+    return int(g_orphans.size());
 }
 
 // ---- a handle's receive side --------------------------------------------------
@@ -404,7 +482,8 @@ void RxStream::absorb(const unsigned char *buf, int len)
 {
     for (int at = 0; at < len && hole_ == kNoHole; at += kUsbPacket) {
         const int n = std::min(kUsbPacket, len - at);
-        if (n < 2 || (buf[at + 1] & kLineLossBits) != 0) {
+        // Line-status bits count only in a packet that carries data (see idle_transfer).
+        if (n < 2 || (n > 2 && (buf[at + 1] & kLineLossBits) != 0)) {
             mark_hole();  // the chip lost or damaged bytes before this packet's data
             break;
         }

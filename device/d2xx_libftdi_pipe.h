@@ -10,9 +10,8 @@
 // read makes room; the chip then overruns and says so in its status bytes, so nothing is lost
 // without being reported.
 //
-// Without the thread (`event_thread` false: the USB-level fake of the tests, whose clock only
-// moves inside libusb calls and which delivers completions itself as they happen), a read
-// that has to wait does so inside libusb_handle_events.
+// Without the thread (`event_thread` false; the tests run the backend both ways), a read that
+// has to wait does so inside libusb_handle_events, and completions come only then.
 //
 // Not included by anything but the backend and its tests; needs no <ftdi.h>.
 #ifndef QUORIN_D2XX_LIBFTDI_PIPE_H
@@ -43,7 +42,14 @@ int pipe_start(libusb_context *usb, libusb_device_handle *dev, unsigned char in_
 // The oldest kept transfer, waiting up to wait_ms for one (see Ops::rx_next in the seam).
 int pipe_next(RxPipe *pipe, unsigned char *buf, int *len, int *status, int wait_ms);
 // Cancels the queued transfers, waits (boundedly) for them, stops the thread, frees the pipe.
+// A transfer that has not come back by then keeps the pipe (its slots and buffers) alive
+// until its callback comes, from whoever handles `usb`'s events next, or until the context ends.
 void pipe_stop(RxPipe *pipe);
+// `usb` has ended (libusb_exit): nothing more is called back, so pipes kept for transfers
+// that never came back are freed.
+void pipe_context_ended(libusb_context *usb);
+// Pipes kept that way right now (for tests).
+int pipe_orphans();
 
 // What a handle has received: the data bytes of the transfers, status bytes stripped, up
 // to the first place where bytes went missing (a hole). Nothing after a hole is kept: the
@@ -58,7 +64,8 @@ public:
     // Copies up to n bytes out; returns how many.
     uint32_t take(uint8_t *dest, uint32_t n);
     // One completed transfer: 64-byte packets, each two status bytes and its data. A packet
-    // whose line-status byte reports lost or damaged bytes makes a hole before its data.
+    // with data whose line-status byte reports lost or damaged bytes makes a hole before its
+    // data; in a packet of status bytes alone those bits are left alone.
     void absorb(const unsigned char *buf, int len);
     // Bytes went missing here (a failed transfer, an overrun).
     void mark_hole();

@@ -91,8 +91,8 @@ struct Ops {
     // Monotonic milliseconds for the read and write deadlines.
     int64_t (*now_ms)();
     // rx_start starts a thread that handles libusb's events for the pipe, so its transfers
-    // are queued again while nobody reads. The USB-level fake delivers completions itself
-    // on its own clock and turns this off.
+    // are queued again while nobody reads (as shipped). Off, a reader handles them while it
+    // waits; the tests over the USB-level fake run both ways.
     bool rx_event_thread;
 };
 

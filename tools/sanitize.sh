@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the project with sanitizers, each in a build folder of its own, and runs tests under them:
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer (build-asan): the whole test suite
-#   tsan  ThreadSanitizer (build-tsan): the worker, end-to-end, fault-matrix and receive-pipe tests
+#   tsan  ThreadSanitizer (build-tsan): the worker, end-to-end and fault-matrix tests, and the libftdi
+#         backend's receive pipe and its D2XX-level suites with the receive thread on
 #   all   both (the default)
 # Qt itself is not instrumented: tools/lsan.supp and tools/tsan.supp hold the reports from
 # inside it that are let pass, each with its reason, and tools/tsan_qthread.cpp tells
@@ -17,7 +18,7 @@ case "$mode" in
 esac
 
 # The tests ThreadSanitizer runs: the ones with threads of ours in them.
-tsan_tests='^(tst_workers|tst_e2e_.*|tst_fault_matrix|libftdi_pipe)$'
+tsan_tests='^(tst_workers|tst_e2e_.*|tst_fault_matrix|libftdi_pipe|libftdi_usb|libftdi_adapters|libftdi_receive)$'
 
 # configure <build dir> <sanitizer flags>
 # Warnings are policed by the normal build; GCC's sanitizer instrumentation is known to

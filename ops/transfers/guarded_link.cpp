@@ -21,7 +21,9 @@ template <class Step>
 bool GuardedLink::guarded(Step step)
 {
     for (int attempt = 0;; ++attempt) {
-        bool ok = port_->pending() <= 0;
+        // The driver failing to say what waits is an error like a stray byte: recover
+        // first, or the command would run now and again on the retry its lost reply causes.
+        bool ok = port_->pending() == 0;
         if (ok && bank_ >= 0 && !bank_valid_)
             ok = send_select();
         if (ok)

@@ -10,7 +10,7 @@ constexpr int kTransferRetries = 3;
 
 // The transfers' road to the adapter. Every acknowledgement is checked, no command goes
 // out while stray bytes wait in the receive queue (they would be taken for its reply and
-// shift everything after them), and a step that fails is recovered (purge, let the line
+// shift everything after them) or while the driver cannot say what waits there, and a step that fails is recovered (purge, let the line
 // go quiet, select the bank again) and tried again up to kTransferRetries times.
 class GuardedLink
 {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -38,6 +39,7 @@ using namespace fakeusb::detail;
 
 int libusb_init(libusb_context **ctx)
 {
+    FakeLock lock;
     ++g_state.inits;
     g_ctxs.push_back(std::make_unique<Ctx>(Ctx{int(g_ctxs.size())}));
     if (ctx)
@@ -47,11 +49,13 @@ int libusb_init(libusb_context **ctx)
 
 void libusb_exit(libusb_context *)
 {
+    FakeLock lock;
     ++g_state.exits;
 }
 
 ssize_t libusb_get_device_list(libusb_context *ctx, libusb_device ***list)
 {
+    FakeLock lock;
     ++g_state.lists;
     auto **out = static_cast<libusb_device **>(std::calloc(g_devs.size() + 1, sizeof(libusb_device *)));
     if (!out)
@@ -78,23 +82,27 @@ ssize_t libusb_get_device_list(libusb_context *ctx, libusb_device ***list)
 
 void libusb_free_device_list(libusb_device **list, int)
 {
+    FakeLock lock;
     ++g_state.list_frees;
     std::free(list);
 }
 
 libusb_device *libusb_ref_device(libusb_device *dev)
 {
+    FakeLock lock;
     ++g_state.device_refs;
     return dev;
 }
 
 void libusb_unref_device(libusb_device *)
 {
+    FakeLock lock;
     --g_state.device_refs;
 }
 
 int libusb_get_device_descriptor(libusb_device *dev, libusb_device_descriptor *desc)
 {
+    FakeLock lock;
     const DeviceSetup &s = g_devs[std::size_t(reinterpret_cast<DevRef *>(dev)->index)].setup;
     *desc = libusb_device_descriptor{};
     desc->bLength = LIBUSB_DT_DEVICE_SIZE;
@@ -113,6 +121,7 @@ int libusb_get_device_descriptor(libusb_device *dev, libusb_device_descriptor *d
 
 int libusb_get_config_descriptor(libusb_device *, uint8_t config_index, libusb_config_descriptor **config)
 {
+    FakeLock lock;
     if (config_index != 0)
         return LIBUSB_ERROR_NOT_FOUND;
     ++g_state.config_gets;
@@ -122,22 +131,26 @@ int libusb_get_config_descriptor(libusb_device *, uint8_t config_index, libusb_c
 
 void libusb_free_config_descriptor(libusb_config_descriptor *config)
 {
+    FakeLock lock;
     if (config)
         ++g_state.config_frees;
 }
 
 uint8_t libusb_get_bus_number(libusb_device *dev)
 {
+    FakeLock lock;
     return g_devs[std::size_t(reinterpret_cast<DevRef *>(dev)->index)].setup.bus;
 }
 
 uint8_t libusb_get_device_address(libusb_device *dev)
 {
+    FakeLock lock;
     return g_devs[std::size_t(reinterpret_cast<DevRef *>(dev)->index)].setup.address;
 }
 
 int libusb_open(libusb_device *dev, libusb_device_handle **handle)
 {
+    FakeLock lock;
     auto *ref = reinterpret_cast<DevRef *>(dev);
     Dev &d = g_devs[std::size_t(ref->index)];
     if (!present(d))
@@ -151,6 +164,7 @@ int libusb_open(libusb_device *dev, libusb_device_handle **handle)
 
 void libusb_close(libusb_device_handle *h)
 {
+    FakeLock lock;
     ++g_state.closes;
     Dev &d = dev_of(h);
     auto *handle = reinterpret_cast<Handle *>(h);
@@ -167,12 +181,14 @@ void libusb_close(libusb_device_handle *h)
         if (p->xfer)
             delete p;
     }
-    for (auto it = g_completed.begin(); it != g_completed.end();) {
-        if (reinterpret_cast<Handle *>((*it)->dev_handle) == handle) {
-            ++g_state.abandoned_transfers;
-            it = g_completed.erase(it);
-        } else {
-            ++it;
+    for (std::deque<libusb_transfer *> *list : {&g_completed, &g_stuck}) {
+        for (auto it = list->begin(); it != list->end();) {
+            if (reinterpret_cast<Handle *>((*it)->dev_handle) == handle) {
+                ++g_state.abandoned_transfers;
+                it = list->erase(it);
+            } else {
+                ++it;
+            }
         }
     }
     delete handle;
@@ -180,6 +196,7 @@ void libusb_close(libusb_device_handle *h)
 
 int libusb_get_string_descriptor_ascii(libusb_device_handle *h, uint8_t desc_index, unsigned char *data, int length)
 {
+    FakeLock lock;
     Dev &d = dev_of(h);
     if (!present(d))
         return gone(d);
@@ -205,11 +222,13 @@ int libusb_get_string_descriptor_ascii(libusb_device_handle *h, uint8_t desc_ind
 
 int libusb_kernel_driver_active(libusb_device_handle *h, int)
 {
+    FakeLock lock;
     return dev_of(h).driver_bound ? 1 : 0;
 }
 
 int libusb_detach_kernel_driver(libusb_device_handle *h, int)
 {
+    FakeLock lock;
     Dev &d = dev_of(h);
     if (!d.driver_bound)
         return LIBUSB_ERROR_NOT_FOUND;
@@ -220,6 +239,7 @@ int libusb_detach_kernel_driver(libusb_device_handle *h, int)
 
 int libusb_attach_kernel_driver(libusb_device_handle *h, int)
 {
+    FakeLock lock;
     Dev &d = dev_of(h);
     if (d.driver_bound)
         return LIBUSB_ERROR_BUSY;
@@ -230,12 +250,14 @@ int libusb_attach_kernel_driver(libusb_device_handle *h, int)
 
 int libusb_set_auto_detach_kernel_driver(libusb_device_handle *h, int enable)
 {
+    FakeLock lock;
     reinterpret_cast<Handle *>(h)->auto_detach = enable != 0;
     return 0;
 }
 
 int libusb_get_configuration(libusb_device_handle *h, int *config)
 {
+    FakeLock lock;
     Dev &d = dev_of(h);
     if (!present(d))
         return gone(d);
@@ -245,6 +267,7 @@ int libusb_get_configuration(libusb_device_handle *h, int *config)
 
 int libusb_set_configuration(libusb_device_handle *h, int)
 {
+    FakeLock lock;
     Dev &d = dev_of(h);
     if (!present(d))
         return gone(d);
@@ -253,6 +276,7 @@ int libusb_set_configuration(libusb_device_handle *h, int)
 
 int libusb_claim_interface(libusb_device_handle *h, int)
 {
+    FakeLock lock;
     Dev &d = dev_of(h);
     if (!present(d))
         return gone(d);
@@ -270,6 +294,7 @@ int libusb_claim_interface(libusb_device_handle *h, int)
 
 int libusb_release_interface(libusb_device_handle *h, int)
 {
+    FakeLock lock;
     ++g_state.releases;
     Dev &d = dev_of(h);
     auto *handle = reinterpret_cast<Handle *>(h);
@@ -283,6 +308,7 @@ int libusb_release_interface(libusb_device_handle *h, int)
 
 int libusb_clear_halt(libusb_device_handle *h, unsigned char endpoint)
 {
+    FakeLock lock;
     Dev &d = dev_of(h);
     if (!present(d))
         return gone(d);
@@ -294,6 +320,7 @@ int libusb_clear_halt(libusb_device_handle *h, unsigned char endpoint)
 int libusb_control_transfer(libusb_device_handle *h, uint8_t request_type, uint8_t request, uint16_t value,
                             uint16_t index, unsigned char *, uint16_t, unsigned int)
 {
+    FakeLock lock;
     CpuMeter meter;
     Dev &d = dev_of(h);
     if (!present(d))
@@ -310,6 +337,7 @@ int libusb_control_transfer(libusb_device_handle *h, uint8_t request_type, uint8
 int libusb_bulk_transfer(libusb_device_handle *h, unsigned char endpoint, unsigned char *data, int length,
                          int *actual, unsigned int timeout)
 {
+    FakeLock lock;
     CpuMeter meter;
     *actual = 0;
     if (endpoint == kInEp)
@@ -321,6 +349,7 @@ int libusb_bulk_transfer(libusb_device_handle *h, unsigned char endpoint, unsign
 
 libusb_transfer *libusb_alloc_transfer(int iso_packets)
 {
+    FakeLock lock;
     const std::size_t size = sizeof(libusb_transfer)
                              + sizeof(libusb_iso_packet_descriptor) * std::size_t(std::max(iso_packets, 0));
     auto *x = static_cast<libusb_transfer *>(std::calloc(1, size));
@@ -331,15 +360,18 @@ libusb_transfer *libusb_alloc_transfer(int iso_packets)
 
 void libusb_free_transfer(libusb_transfer *x)
 {
+    FakeLock lock;
     if (!x)
         return;
     --g_state.transfers_live;
     // Freed while libusb still owns it: a fault of the caller, counted and taken out of
     // the fake's hands so it is not touched again.
-    const auto done = std::find(g_completed.begin(), g_completed.end(), x);
-    if (done != g_completed.end()) {
-        ++g_state.abandoned_transfers;
-        g_completed.erase(done);
+    for (std::deque<libusb_transfer *> *list : {&g_completed, &g_stuck}) {
+        const auto done = std::find(list->begin(), list->end(), x);
+        if (done != list->end()) {
+            ++g_state.abandoned_transfers;
+            list->erase(done);
+        }
     }
     for (Dev &d : g_devs) {
         for (auto it = d.queue.begin(); it != d.queue.end(); ++it) {
@@ -359,12 +391,26 @@ void libusb_free_transfer(libusb_transfer *x)
 
 int libusb_submit_transfer(libusb_transfer *x)
 {
+    FakeLock lock;
     CpuMeter meter;
     if (x->endpoint != kInEp || x->type != LIBUSB_TRANSFER_TYPE_BULK)
         return LIBUSB_ERROR_NOT_SUPPORTED;
     Dev &d = dev_of(x->dev_handle);
     if (!present(d))
         return gone(d);
+    int &fail_at = g_state.faults.submit_fails_at;
+    if (fail_at > 0 && --fail_at == 0)
+        return LIBUSB_ERROR_IO;
+    // Cancels held back on this handle come now, late.
+    for (auto it = g_stuck.begin(); it != g_stuck.end();) {
+        if ((*it)->dev_handle == x->dev_handle) {
+            ++g_state.late_cancels;
+            g_completed.push_back(*it);
+            it = g_stuck.erase(it);
+        } else {
+            ++it;
+        }
+    }
     auto *p = new Pending;
     p->buf = x->buffer;
     p->length = x->length;
@@ -379,6 +425,7 @@ int libusb_submit_transfer(libusb_transfer *x)
 
 int libusb_cancel_transfer(libusb_transfer *x)
 {
+    FakeLock lock;
     for (Dev &d : g_devs) {
         for (Pending *p : d.queue) {
             if (p->xfer == x && !p->cancel) {
@@ -393,7 +440,10 @@ int libusb_cancel_transfer(libusb_transfer *x)
 
 int libusb_handle_events_timeout_completed(libusb_context *ctx, struct timeval *tv, int *completed)
 {
+    FakeLock lock;
     CpuMeter meter;
+    if (g_threaded)
+        return threaded_handle_events(reinterpret_cast<Ctx *>(ctx), tv, completed);
     if (completed && *completed)
         return 0;
     const Ctx *c = reinterpret_cast<Ctx *>(ctx);
@@ -409,11 +459,16 @@ int libusb_handle_events_timeout_completed(libusb_context *ctx, struct timeval *
 
 int libusb_handle_events_timeout(libusb_context *ctx, struct timeval *tv)
 {
+    FakeLock lock;
     return libusb_handle_events_timeout_completed(ctx, tv, nullptr);
 }
 
-void libusb_interrupt_event_handler(libusb_context *)
+void libusb_interrupt_event_handler(libusb_context *ctx)
 {
-    // Nothing waits inside this fake: its time only passes within a call.
+    FakeLock lock;
+    // Without the backend's thread nothing waits inside this fake: its time only passes
+    // within a call. With it, the thread waiting in handle_events returns.
     ++g_state.event_interrupts;
+    if (g_threaded)
+        interrupt_events(reinterpret_cast<Ctx *>(ctx));
 }

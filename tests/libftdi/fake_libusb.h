@@ -12,9 +12,10 @@
 // packets of two status bytes and up to 62 data bytes: a full packet as soon as 62 bytes
 // wait, a short one (ending the transfer) when the latency timer fires or, while the event
 // character is enabled, right after that byte. Time is the adapter's virtual clock, and only
-// moves while the host waits inside a libusb call. Queued transfers are called back as they
-// complete, as a thread handling libusb's events would on a real bus, so the backend runs
-// without its own event thread here (d2xx_libftdi::Ops::rx_event_thread).
+// moves while the host waits. With the backend's event thread off, that is inside a libusb
+// call, and queued transfers are called back as they complete, as a thread handling libusb's
+// events would on a real bus. With it on (set_event_thread, fake_usb_threads.cpp), the
+// backend's thread calls them back from libusb_handle_events_timeout_completed.
 #ifndef QUORIN_TESTS_FAKE_LIBUSB_H
 #define QUORIN_TESTS_FAKE_LIBUSB_H
 
@@ -62,6 +63,14 @@ struct Faults {
     int64_t overrun_at_byte = -1;
     // libusb_set_configuration fails (libftdi's -3 at open).
     bool set_configuration_fails = false;
+    // This queued IN submission (counted from 1 from when it is armed) fails with LIBUSB_ERROR_IO.
+    int submit_fails_at = -1;
+    // Cancels are taken but not called back (a host controller that never answers) until
+    // the next transfer is submitted on the same handle.
+    bool stuck_cancels = false;
+    // The chip's next this many packets of status bytes alone report break and framing
+    // errors (the adapter's microcontroller resetting glitches the line).
+    int idle_line_errors = 0;
 };
 
 struct State {
@@ -86,6 +95,8 @@ struct State {
     int lists = 0, list_frees = 0;
     int transfers_live = 0;            // allocated and not yet freed
     int abandoned_transfers = 0;       // still queued or undelivered when their handle closed
+    int stuck_cancels = 0;             // cancels held back by Faults::stuck_cancels
+    int late_cancels = 0;              // of them, called back late
     int detaches = 0, reattaches = 0;  // ftdi_sio unbound / bound again, all devices
     int bulk_in = 0, bulk_out = 0;     // transfers to the adapter's chip
     int idle_in = 0;                   // IN transfers that carried status bytes only
@@ -114,8 +125,33 @@ bool kernel_driver_bound(int i);
 const std::vector<ControlRequest> &controls_of(int i);
 // Bytes the host wrote to device i.
 int64_t bytes_written_to(int i);
-// CPU time spent inside the fake's own functions (for the benchmark), ns.
+// The backend's receive thread on (as shipped) or off. On, the fake is safe across threads:
+// only a thread handling events calls transfers back, and time passes while the host waits
+// for the receive pipe (usbtest::rx_next_waiting), or is held off by the stall fault. Off,
+// time passes inside libusb calls and the fake calls back itself. Survives reset().
+void set_event_thread(bool on);
+// The host waits up to wait_ms: returns once a completed transfer that carries data or a
+// failure has been taken by the event thread (true), or once that time has passed (false).
+// Time stays where it is then until host_wait_end() and the next wait.
+bool host_wait(int wait_ms);
+void host_wait_end();
+// The benchmark's real-time FT232R: the adapter's clock is the wall clock (its RealTime line
+// mode, set by the caller) and the chip is served as that time passes, by whoever handles
+// events (the backend's thread, or the reader with the thread off). Implies the thread-safe
+// behaviour of set_event_thread(true).
+void set_real_time(bool on);
+// Wall-clock time (steady clock, ns) the last transfer carrying data or a failure was taken
+// off the chip for calling back.
+int64_t last_handover_ns();
+// Transfers called back so far by threads handling events, with the event thread on or in
+// real-time mode (each one wakes that thread on a real bus).
+int64_t called_back_total();
+// CPU time spent inside the fake's own functions (for the benchmark), ns: by all threads,
+// and by the calling thread. The backend's callbacks, which run inside the fake's event
+// handling, are left out of both and summed apart (all threads).
 int64_t own_cpu_ns();
+int64_t own_cpu_ns_this_thread();
+int64_t callback_cpu_total_ns();
 // The baud rate an FT232R/BM makes of a divisor request (3 MHz base clock).
 uint32_t decode_baud(uint16_t value, uint16_t index);
 

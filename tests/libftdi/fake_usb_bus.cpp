@@ -119,8 +119,10 @@ void reset(const std::vector<DeviceSetup> &devices)
     g_refs.clear();
     g_ctxs.clear();
     g_completed.clear();
+    g_stuck.clear();
     g_ordinals.clear();
     clear_time_state();
+    clear_thread_state();
     push_line();
 }
 
@@ -185,6 +187,16 @@ int64_t bytes_written_to(int i)
 int64_t own_cpu_ns()
 {
     return cpu_ns();
+}
+
+int64_t own_cpu_ns_this_thread()
+{
+    return thread_cpu_ns_here();
+}
+
+int64_t callback_cpu_total_ns()
+{
+    return callback_cpu_ns();
 }
 
 uint32_t decode_baud(uint16_t value, uint16_t index)

@@ -5,6 +5,7 @@
 #include "emulated_adapter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,14 +24,19 @@ constexpr int64_t kQuietStepUs = 10;
 constexpr uint8_t kModemStatus = 0x01;
 constexpr uint8_t kLineStatusIdle = 0x60;
 constexpr uint8_t kLineOverrun = 0x02;
+constexpr uint8_t kLineBreakFraming = 0x10 | 0x08;
 
 
 int g_in_ordinal = 0;
 int g_out_ordinal = 0;
-int64_t g_cpu_ns = 0;
+std::atomic<int64_t> g_cpu_ns{0};
 bool g_streaming = false;  // the last look at the line found new bytes
-int g_depth = 0;
+thread_local int g_depth = 0;  // each thread's own calls into the fake
+thread_local int64_t t_cpu_ns = 0;
+std::atomic<int64_t> g_callback_ns{0};
 std::map<const Ctx *, int64_t> g_delivered;
+
+} // namespace
 
 int64_t thread_ns()
 {
@@ -38,6 +44,8 @@ int64_t thread_ns()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+
+namespace {
 
 uint8_t latency_of(const Dev &d)
 {
@@ -58,7 +66,12 @@ void complete(Dev &d, Pending *p, libusb_transfer_status status)
     if (p->xfer) {
         p->xfer->status = status;
         p->xfer->actual_length = p->actual;
-        g_completed.push_back(p->xfer);
+        if (status == LIBUSB_TRANSFER_CANCELLED && g_state.faults.stuck_cancels) {
+            ++g_state.stuck_cancels;
+            g_stuck.push_back(p->xfer);
+        } else {
+            g_completed.push_back(p->xfer);
+        }
         delete p;
     }
 }
@@ -68,6 +81,10 @@ void send_packet(Dev &d, Pending *p, int k)
     unsigned char *out = p->buf + p->actual;
     out[0] = kModemStatus;
     out[1] = uint8_t(kLineStatusIdle | (d.overrun ? kLineOverrun : 0));
+    if (k == 0 && d.setup.adapter && g_state.faults.idle_line_errors > 0) {
+        --g_state.faults.idle_line_errors;
+        out[1] |= kLineBreakFraming;
+    }
     d.overrun = false;
     std::memcpy(out + 2, d.fifo, std::size_t(k));
     std::memmove(d.fifo, d.fifo + k, std::size_t(d.fifo_n - k));
@@ -176,6 +193,7 @@ std::vector<Dev> g_devs;
 std::vector<std::unique_ptr<Ctx>> g_ctxs;
 std::vector<std::unique_ptr<DevRef>> g_refs;
 std::deque<libusb_transfer *> g_completed;
+std::deque<libusb_transfer *> g_stuck;
 std::vector<std::pair<Pending *, int>> g_ordinals;
 
 CpuMeter::CpuMeter()
@@ -186,8 +204,11 @@ CpuMeter::CpuMeter()
 
 CpuMeter::~CpuMeter()
 {
-    if (--g_depth == 0)
-        g_cpu_ns += thread_ns() - start_;
+    if (--g_depth == 0) {
+        const int64_t spent = thread_ns() - start_;
+        g_cpu_ns += spent;
+        t_cpu_ns += spent;
+    }
 }
 
 int64_t now()
@@ -300,26 +321,41 @@ void service(Dev &d)
     }
 }
 
+int64_t next_step(int64_t until, int64_t quiet_step)
+{
+    const int64_t t = now();
+    int64_t step = std::min(until - t, g_streaming ? kStreamStepUs : quiet_step);
+    for (const Dev &d : g_devs) {
+        if (d.queue.empty())
+            continue;
+        const int64_t fire = std::max(d.last_packet_us, d.last_byte_us) + int64_t(latency_of(d)) * 1000;
+        if (fire > t)
+            step = std::min(step, fire - t);
+        for (const Pending *p : d.queue) {
+            if (p->deadline > t)
+                step = std::min(step, p->deadline - t);
+        }
+    }
+    return std::max<int64_t>(step, 1);
+}
+
+void step_toward(int64_t until)
+{
+    sim::adapter().advance_clock_us(next_step(until, kQuietStepUs));
+    service_all();
+}
+
+void serve_now()
+{
+    service_all();
+}
+
 void run_until(int64_t until, const std::function<bool()> &stop)
 {
     service_all();
     deliver_all();
     while (!stop() && now() < until) {
-        const int64_t t = now();
-        int64_t step = std::min(until - t, g_streaming ? kStreamStepUs : kQuietStepUs);
-        for (const Dev &d : g_devs) {
-            if (d.queue.empty())
-                continue;
-            const int64_t fire = std::max(d.last_packet_us, d.last_byte_us) + int64_t(latency_of(d)) * 1000;
-            if (fire > t)
-                step = std::min(step, fire - t);
-            for (const Pending *p : d.queue) {
-                if (p->deadline > t)
-                    step = std::min(step, p->deadline - t);
-            }
-        }
-        sim::adapter().advance_clock_us(std::max<int64_t>(step, 1));
-        service_all();
+        step_toward(until);
         deliver_all();
     }
 }
@@ -352,13 +388,19 @@ int64_t delivered(const Ctx *ctx)
 
 void deliver_all()
 {
+    // With the backend's event thread, only that thread calls back (threaded_handle_events).
+    if (g_threaded)
+        return;
     // Callbacks may submit again or free: take each out of the list first.
     while (!g_completed.empty()) {
         libusb_transfer *x = g_completed.front();
         g_completed.pop_front();
         ++g_delivered[reinterpret_cast<Handle *>(x->dev_handle)->dev->ctx];
-        if (x->callback)
+        if (x->callback) {
+            const int64_t cpu0 = thread_ns();
             x->callback(x);
+            exclude_cpu_ns(thread_ns() - cpu0);  // the backend's own work
+        }
     }
 }
 
@@ -406,8 +448,12 @@ int bulk_out(libusb_device_handle *h, const unsigned char *data, int length, int
             return gone(d);
         }
     }
-    if (++g_out_ordinal == g_state.faults.stall_after_out)
-        run_until(now() + g_state.faults.stall_us, [] { return false; });
+    if (++g_out_ordinal == g_state.faults.stall_after_out) {
+        if (g_threaded)
+            threaded_stall(g_state.faults.stall_us);
+        else
+            run_until(now() + g_state.faults.stall_us, [] { return false; });
+    }
     return 0;
 }
 
@@ -420,7 +466,24 @@ void clear_time_state()
 
 int64_t cpu_ns()
 {
-    return g_cpu_ns;
+    return g_cpu_ns.load();
+}
+
+void exclude_cpu_ns(int64_t ns)
+{
+    g_cpu_ns -= ns;
+    t_cpu_ns -= ns;
+    g_callback_ns += ns;
+}
+
+int64_t thread_cpu_ns_here()
+{
+    return t_cpu_ns;
+}
+
+int64_t callback_cpu_ns()
+{
+    return g_callback_ns.load();
 }
 
 } // namespace detail

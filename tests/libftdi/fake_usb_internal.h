@@ -8,6 +8,7 @@
 #include <libusb.h>
 
 #include <deque>
+#include <sys/time.h>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -71,11 +72,41 @@ struct Dev {
     std::deque<Pending *> queue;
 };
 
+// The fake's lock: every libusb function holds it, so the backend's threads may call in at
+// once. Leaving the outermost one wakes whoever waits inside the fake for a change.
+class FakeLock
+{
+public:
+    FakeLock();
+    ~FakeLock();
+    FakeLock(const FakeLock &) = delete;
+    FakeLock &operator=(const FakeLock &) = delete;
+};
+
+// The backend runs its event thread (set_event_thread): completions are called back only
+// by a thread handling events, and time passes while the host waits (fake_usb_threads.cpp).
+extern bool g_threaded;
+int threaded_handle_events(Ctx *ctx, struct timeval *tv, int *completed);
+void interrupt_events(Ctx *ctx);
+// The host is held off for `us` (the stall fault): the event thread lets that time pass.
+void threaded_stall(int64_t us);
+// One step of virtual time toward `until`, the chips served at its end.
+void step_toward(int64_t until);
+// How far the next step toward `until` goes (us): to the next latency timer or deadline, a
+// packet's time while bytes stream, `quiet_step` otherwise.
+int64_t next_step(int64_t until, int64_t quiet_step);
+// The chips served at the time it is now.
+void serve_now();
+void clear_thread_state();
+// Whether a completed transfer brings the reader anything (data, or a failure).
+bool carries_news(const libusb_transfer *x);
+
 extern State g_state;
 extern std::vector<Dev> g_devs;
 extern std::vector<std::unique_ptr<Ctx>> g_ctxs;
 extern std::vector<std::unique_ptr<DevRef>> g_refs;
 extern std::deque<libusb_transfer *> g_completed;  // queued transfers done, not yet called back
+extern std::deque<libusb_transfer *> g_stuck;      // cancelled, held back (Faults::stuck_cancels)
 extern std::vector<std::pair<Pending *, int>> g_ordinals;  // live pending transfers and their numbers
 
 // Times the fake's own work (outermost entry only), so the benchmark can leave it out.
@@ -119,6 +150,17 @@ void take_uart_bytes(Dev &d);
 // Forgets the clock-side bookkeeping (reset()).
 void clear_time_state();
 int64_t cpu_ns();
+// CPU time of the calling thread, and time to take off the fake's account: the backend's
+// callbacks, which run inside handle_events.
+int64_t thread_ns();
+void exclude_cpu_ns(int64_t ns);
+int64_t thread_cpu_ns_here();
+int64_t callback_cpu_ns();
+// Real-time mode (set_real_time): handle_events on the wall clock.
+extern bool g_realtime;
+int realtime_handle_events(Ctx *ctx, struct timeval *tv, int *completed);
+std::vector<libusb_transfer *> take_completed(const Ctx *ctx);
+void call_back(std::vector<libusb_transfer *> &mine);
 
 } // namespace detail
 } // namespace fakeusb

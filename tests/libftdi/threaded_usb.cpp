@@ -20,7 +20,10 @@ std::condition_variable g_cv;
 Counts g_counts;
 std::deque<libusb_transfer *> g_queued;
 std::deque<libusb_transfer *> g_done;  // completed, not yet called back
+std::deque<libusb_transfer *> g_stuck;  // cancelled, held back
 bool g_interrupted = false;
+int g_fail_submit = 0;
+bool g_stick = false;
 
 } // namespace
 
@@ -30,7 +33,32 @@ void reset()
     g_counts = Counts();
     g_queued.clear();
     g_done.clear();
+    g_stuck.clear();
     g_interrupted = false;
+    g_fail_submit = 0;
+    g_stick = false;
+}
+
+void fail_submit(int n)
+{
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_fail_submit = n;
+}
+
+void stick_cancels(bool on)
+{
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_stick = on;
+}
+
+void release_stuck(int n)
+{
+    std::lock_guard<std::mutex> lock(g_mu);
+    for (; n > 0 && !g_stuck.empty(); --n) {
+        g_done.push_back(g_stuck.front());
+        g_stuck.pop_front();
+    }
+    g_cv.notify_all();
 }
 
 Counts counts()
@@ -38,6 +66,7 @@ Counts counts()
     std::lock_guard<std::mutex> lock(g_mu);
     Counts c = g_counts;
     c.queued = int(g_queued.size());
+    c.stuck = int(g_stuck.size());
     return c;
 }
 
@@ -72,6 +101,7 @@ bool wait_until(const std::function<bool(const Counts &)> &done, int wait_ms)
     return g_cv.wait_for(lock, std::chrono::milliseconds(wait_ms), [&done] {
         Counts c = g_counts;
         c.queued = int(g_queued.size());
+        c.stuck = int(g_stuck.size());
         return done(c);
     });
 }
@@ -103,6 +133,8 @@ int libusb_submit_transfer(libusb_transfer *x)
 {
     std::lock_guard<std::mutex> lock(g_mu);
     ++g_counts.submits;
+    if (g_fail_submit > 0 && --g_fail_submit == 0)
+        return LIBUSB_ERROR_IO;
     g_queued.push_back(x);
     g_cv.notify_all();
     return 0;
@@ -118,7 +150,7 @@ int libusb_cancel_transfer(libusb_transfer *x)
     ++g_counts.cancels;
     x->status = LIBUSB_TRANSFER_CANCELLED;
     x->actual_length = 0;
-    g_done.push_back(x);
+    (g_stick ? g_stuck : g_done).push_back(x);
     g_cv.notify_all();
     return 0;
 }

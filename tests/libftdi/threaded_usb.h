@@ -22,6 +22,7 @@ struct Counts {
     int live = 0;          // transfers allocated and not freed
     int delivered = 0;     // callbacks returned
     int waiting = 0;       // threads inside handle_events now
+    int stuck = 0;         // cancelled, not called back
 };
 
 void reset();
@@ -32,6 +33,12 @@ Counts counts();
 // once one is queued: false when none is within `wait_ms`.
 bool complete(const std::vector<uint8_t> &bytes, libusb_transfer_status status = LIBUSB_TRANSFER_COMPLETED,
               uint8_t line_status = 0x60, int wait_ms = 10000);
+// The n-th submission from now on (counted from 1) fails with LIBUSB_ERROR_IO; 0: none.
+void fail_submit(int n);
+// While on, a cancel is accepted but its callback does not come (a host controller that
+// never answers) until release_stuck() hands over up to `n` of them, oldest first.
+void stick_cancels(bool on);
+void release_stuck(int n);
 // Waits until `done` holds for the counts (checked whenever they change), up to `wait_ms`.
 bool wait_until(const std::function<bool(const Counts &)> &done, int wait_ms = 10000);
 

@@ -177,8 +177,7 @@ void TstLibftdiAdapters::init()
     reset_device_key_for_tests();
     set_chosen_adapter(QByteArray());
     set_port_clock(&sim::virtual_seconds);
-    d2xx_libftdi::ftdi_ops().now_ms = adapter_ms;
-    d2xx_libftdi::ftdi_ops().rx_event_thread = false;
+    use_event_thread(event_thread_wanted());
 }
 
 void TstLibftdiAdapters::cleanup()
@@ -485,6 +484,11 @@ void TstLibftdiAdapters::stop_signal_gives_the_driver_back_data()
 void TstLibftdiAdapters::stop_signal_gives_the_driver_back()
 {
     QFETCH(int, signo);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's own thread makes every process it runs multi-threaded, and it does
+    // not support a child of such a fork going on (it dies, or hangs in its runtime).
+    QSKIP("fork() under ThreadSanitizer; runs in the plain and AddressSanitizer builds");
+#endif
     int fds[2];
     QCOMPARE(pipe(fds), 0);
     std::fflush(stdout);

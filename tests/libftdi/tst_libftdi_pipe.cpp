@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -51,6 +53,15 @@ Taken take(RxPipe *p, int wait_ms)
     return t;
 }
 
+// Times the calling thread has blocked (voluntary context switches): each is a sleep or a
+// wake-up of its own.
+long thread_blocks()
+{
+    rusage ru{};
+    getrusage(RUSAGE_THREAD, &ru);
+    return ru.ru_nvcsw;
+}
+
 } // namespace
 
 class TstLibftdiPipe : public QObject
@@ -64,6 +75,14 @@ private slots:
     void full_ring_waits_for_the_reader();
     void reader_wakes_when_data_comes();
     void idle_transfers_are_not_kept();
+    void status_only_packets_make_no_hole_data();
+    void status_only_packets_make_no_hole();
+    void zero_wait_does_not_sleep();
+    void idle_transfers_do_not_wake_the_reader();
+    void unasked_cancel_is_a_failure();
+    void failed_submission_at_start_data();
+    void failed_submission_at_start();
+    void stuck_cancel_keeps_the_memory();
     void stall_is_cleared_by_the_reader();
     void unplug_ends_the_pipe();
     void stop_cancels_and_joins();
@@ -141,12 +160,162 @@ void TstLibftdiPipe::idle_transfers_are_not_kept()
         QVERIFY(threadedusb::complete(Bytes()));
     QVERIFY(threadedusb::wait_until([](const threadedusb::Counts &c) { return c.queued == kRxTransfers && c.delivered == 3 * (kRingRecords + kRxTransfers); }));
     QCOMPARE(take(p, 0).rc, 0);
-    // One with the overrun bit and no data is kept: bytes were lost there.
+    // Nor one whose status bytes report a line error: no data came, so none is missing.
     QVERIFY(threadedusb::complete(Bytes(), LIBUSB_TRANSFER_COMPLETED, 0x62));
-    const Taken t = take(p, 600000);
+    QVERIFY(threadedusb::complete(chunk(3, 100)));
+    const Taken t = take(p, 10000);
     QCOMPARE(t.rc, 1);
-    QVERIFY(t.data.empty());
+    QVERIFY(t.data == chunk(3, 100));
     pipe_stop(p);
+}
+
+void TstLibftdiPipe::status_only_packets_make_no_hole_data()
+{
+    QTest::addColumn<int>("line_status");
+    QTest::addColumn<int>("data_bytes");  // in the packet with that status
+    QTest::addColumn<bool>("hole");
+    QTest::newRow("overrun, no data") << 0x62 << 0 << false;
+    QTest::newRow("break and framing, no data") << 0x78 << 0 << false;
+    QTest::newRow("FIFO error, no data") << 0xE0 << 0 << false;
+    QTest::newRow("overrun with data") << 0x62 << 5 << true;
+    QTest::newRow("framing with data") << 0x68 << 1 << true;
+    QTest::newRow("clean with data") << 0x60 << 5 << false;
+}
+
+// The stream as the kernel's driver keeps it: line errors count only where data came.
+void TstLibftdiPipe::status_only_packets_make_no_hole()
+{
+    QFETCH(int, line_status);
+    QFETCH(int, data_bytes);
+    QFETCH(bool, hole);
+    RxStream rx;
+    const unsigned char before[4] = {0x01, 0x60, 'a', 'b'};
+    rx.absorb(before, sizeof before);
+    std::vector<unsigned char> packet = {0x01, uint8_t(line_status)};
+    packet.insert(packet.end(), std::size_t(data_bytes), uint8_t('x'));
+    rx.absorb(packet.data(), int(packet.size()));
+    const unsigned char after[3] = {0x01, 0x60, 'c'};
+    rx.absorb(after, sizeof after);
+    uint8_t out[16] = {};
+    const uint32_t n = rx.take(out, sizeof out);
+    QCOMPARE(rx.at_hole(), hole);
+    if (hole) {
+        QCOMPARE(n, 2u);
+    } else {
+        QCOMPARE(n, uint32_t(3 + data_bytes));
+        QCOMPARE(char(out[n - 1]), 'c');
+    }
+}
+
+// Looking at the queue without waiting never sleeps, with the event thread on.
+void TstLibftdiPipe::zero_wait_does_not_sleep()
+{
+    RxPipe *p = nullptr;
+    QCOMPARE(pipe_start(kUsb, kDev, kInEp, true, &p), 0);
+    const long before = thread_blocks();
+    for (int i = 0; i < 2000; ++i)
+        QCOMPARE(take(p, 0).rc, 0);
+    const long blocks = thread_blocks() - before;
+    QVERIFY2(blocks < 100, qPrintable(QString::number(blocks)));
+    pipe_stop(p);
+}
+
+// A reader waiting on an idle chip sleeps through its status-only transfers: it wakes for
+// the data, not for each of the 200 transfers before it.
+void TstLibftdiPipe::idle_transfers_do_not_wake_the_reader()
+{
+    RxPipe *p = nullptr;
+    QCOMPARE(pipe_start(kUsb, kDev, kInEp, true, &p), 0);
+    std::thread chip([] {
+        for (int i = 0; i < 200; ++i) {
+            threadedusb::complete(Bytes());
+            threadedusb::wait_until([i](const threadedusb::Counts &c) { return c.delivered > i; });
+        }
+        threadedusb::complete(chunk(9, 10));
+    });
+    const long before = thread_blocks();
+    const Taken t = take(p, 600000);
+    const long blocks = thread_blocks() - before;
+    chip.join();
+    QCOMPARE(t.rc, 1);
+    QVERIFY(t.data == chunk(9, 10));
+    QVERIFY2(blocks <= 20, qPrintable(QString::number(blocks)));
+    pipe_stop(p);
+}
+
+// A transfer cancelled by someone else while the pipe runs: its bytes are kept, the failure
+// is reported after them, and the slot is queued again.
+void TstLibftdiPipe::unasked_cancel_is_a_failure()
+{
+    RxPipe *p = nullptr;
+    QCOMPARE(pipe_start(kUsb, kDev, kInEp, true, &p), 0);
+    QVERIFY(threadedusb::complete(chunk(4, 70), LIBUSB_TRANSFER_CANCELLED));
+    const Taken t = take(p, 10000);
+    QCOMPARE(t.rc, 1);
+    QCOMPARE(t.status, int(LIBUSB_ERROR_INTERRUPTED));
+    QVERIFY(t.data == chunk(4, 70));
+    QVERIFY(threadedusb::wait_until([](const threadedusb::Counts &c) { return c.queued == kRxTransfers; }));
+    pipe_stop(p);
+}
+
+void TstLibftdiPipe::failed_submission_at_start_data()
+{
+    QTest::addColumn<bool>("event_thread");
+    QTest::addColumn<int>("failing");
+    QTest::newRow("thread on, first") << true << 1;
+    QTest::newRow("thread on, third") << true << 3;
+    QTest::newRow("thread off, last") << false << kRxTransfers;
+}
+
+// A submission that fails while starting: the ones already queued are cancelled and come
+// back (no thread of the pipe handles events yet, so stopping does), nothing is kept.
+void TstLibftdiPipe::failed_submission_at_start()
+{
+    QFETCH(bool, event_thread);
+    QFETCH(int, failing);
+    threadedusb::fail_submit(failing);
+    RxPipe *p = reinterpret_cast<RxPipe *>(uintptr_t(1));
+    QCOMPARE(pipe_start(kUsb, kDev, kInEp, event_thread, &p), int(LIBUSB_ERROR_IO));
+    QVERIFY(p == nullptr);
+    const threadedusb::Counts c = threadedusb::counts();
+    QCOMPARE(c.cancels, failing - 1);
+    QCOMPARE(c.delivered, failing - 1);
+    QCOMPARE(c.queued, 0);
+    QCOMPARE(c.live, 0);
+    QCOMPARE(pipe_orphans(), 0);
+}
+
+// Cancels that are never called back while stopping waits: the pipe's memory stays until
+// they come (here from the thread of the pipe a purge starts) or the context ends.
+void TstLibftdiPipe::stuck_cancel_keeps_the_memory()
+{
+    threadedusb::stick_cancels(true);
+    RxPipe *p = nullptr;
+    QCOMPARE(pipe_start(kUsb, kDev, kInEp, true, &p), 0);
+    pipe_stop(p);  // gives up after its bounded wait
+    QCOMPARE(threadedusb::counts().stuck, kRxTransfers);
+    QCOMPARE(pipe_orphans(), 1);
+    QCOMPARE(threadedusb::counts().live, kRxTransfers);
+    threadedusb::stick_cancels(false);
+
+    RxPipe *q = nullptr;
+    QCOMPARE(pipe_start(kUsb, kDev, kInEp, true, &q), 0);
+    threadedusb::release_stuck(2);  // called back late, by q's thread
+    QVERIFY(threadedusb::wait_until([](const threadedusb::Counts &c) { return c.delivered == 2; }));
+    QVERIFY(threadedusb::complete(chunk(5, 40)));
+    const Taken t = take(q, 10000);
+    QCOMPARE(t.rc, 1);
+    QVERIFY(t.data == chunk(5, 40));
+    QCOMPARE(pipe_orphans(), 1);
+    pipe_stop(q);
+    QCOMPARE(threadedusb::counts().live, kRxTransfers);  // the orphan's own
+
+    // The rest never comes: the context's end gives the memory back.
+    pipe_context_ended(reinterpret_cast<libusb_context *>(uintptr_t(0x1001)));
+    QCOMPARE(pipe_orphans(), 1);
+    pipe_context_ended(kUsb);
+    QCOMPARE(pipe_orphans(), 0);
+    QCOMPARE(threadedusb::counts().live, 0);
 }
 
 // A stalled endpoint needs a control request, which the event thread may not make inside a

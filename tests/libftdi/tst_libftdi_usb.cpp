@@ -19,7 +19,6 @@
 #include "transfers.h"
 #include "usb_port.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -75,9 +74,6 @@ private slots:
     void open_failures();
     void kernel_driver_not_rebound_per_operation();
     void settings_left_by_another_program();
-
-private:
-    QElapsedTimer wall;
 };
 
 void TstLibftdiUsb::init()
@@ -87,11 +83,7 @@ void TstLibftdiUsb::init()
     fakeusb::reset(kSerial);
     reset_device_key_for_tests();
     set_port_clock(&sim::virtual_seconds);
-    // The backend's read deadline on the adapter's clock, like everything else here; the
-    // fake calls the receive transfers back itself, in step with that clock.
-    d2xx_libftdi::ftdi_ops().now_ms = adapter_ms;
-    d2xx_libftdi::ftdi_ops().rx_event_thread = false;
-    wall.start();
+    use_event_thread(event_thread_wanted());
 }
 
 void TstLibftdiUsb::cleanup()
@@ -109,7 +101,6 @@ void TstLibftdiUsb::cleanup()
     QCOMPARE(s.device_refs, 0);
     QCOMPARE(s.transfers_live, 0);
     QCOMPARE(s.abandoned_transfers, 0);
-    QVERIFY2(wall.elapsed() < 20000, qPrintable(QString::number(wall.elapsed())));
 }
 
 // The decoder agrees with the FTDI divisor rules on known requests.

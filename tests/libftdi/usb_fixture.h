@@ -5,11 +5,14 @@
 // cartridge images, the clock, a port that closes itself, and one FT232R on the bus.
 #include "fake_libusb.h"
 
+#include "d2xx_libftdi_pipe.h"
+#include "d2xx_libftdi_seam.h"
 #include "emulated_adapter.h"
 #include "usb_port.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -23,6 +26,41 @@ constexpr char kSerial[] = "QF7T2K9A";
 inline int64_t adapter_ms()
 {
     return sim::adapter().now_us() / 1000;
+}
+
+// The receive pipe's wait with the event thread on, the fake told that the host waits so
+// its time passes. The pipe itself waits for the transfer that answered (its callback may
+// still be on its way); a wait nothing answered is over in virtual time, so the pipe is
+// only looked at then.
+inline int rx_next_waiting(d2xx_libftdi::RxPipe *pipe, unsigned char *buf, int *len, int *status, int wait_ms)
+{
+    const int ready = d2xx_libftdi::pipe_next(pipe, buf, len, status, 0);
+    if (ready != 0 || wait_ms <= 0)
+        return ready;
+    const bool answered = fakeusb::host_wait(wait_ms);
+    const int rc = d2xx_libftdi::pipe_next(pipe, buf, len, status, answered ? wait_ms : 0);
+    fakeusb::host_wait_end();
+    return rc;
+}
+
+// The suites run as shipped, with the backend's receive thread; QUORIN_TEST_EVENT_THREAD=0
+// runs them with the thread off (ctest runs both).
+inline bool event_thread_wanted()
+{
+    const char *v = std::getenv("QUORIN_TEST_EVENT_THREAD");
+    return !v || std::strcmp(v, "0") != 0;
+}
+
+// The backend set up over the fake: its read deadline on the adapter's clock, like
+// everything else here, and the receive thread on or off.
+inline void use_event_thread(bool on)
+{
+    fakeusb::set_event_thread(on);
+    d2xx_libftdi::Ops &ops = d2xx_libftdi::ftdi_ops();
+    ops.now_ms = adapter_ms;
+    ops.rx_event_thread = on;
+    if (on)
+        ops.rx_next = rx_next_waiting;
 }
 
 inline Bytes random_bytes(std::size_t n, uint32_t seed)
