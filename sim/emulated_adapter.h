@@ -35,8 +35,8 @@ struct FlashLayout {
     FlashSectorRun runs[4];   // low addresses first
     int run_count;
     uint8_t boot_flag;        // CFI boot-sector flag: 2 bottom, 3 top
-    // The query lists the regions from the low end's point of view even on a top-boot part
-    // (as many AMD-style top-boot chips do); the boot flag tells the order.
+    // The query lists the regions small sectors first, as on a bottom-boot part, although
+    // they sit at the top (as many AMD-style top-boot chips do); the boot flag tells.
     bool query_lists_bottom_first;
     int64_t sector_erase_typ_us;
     int64_t sector_erase_max_us;

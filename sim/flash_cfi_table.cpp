@@ -37,7 +37,7 @@ void timeout_codes(int64_t typ_us, int64_t max_us, int64_t unit_us, uint8_t *typ
 // Region `r` as the query lists it.
 const FlashSectorRun &listed_region(const FlashLayout &layout, int r)
 {
-    const bool reversed = layout.boot_flag == 3 && !layout.query_lists_bottom_first;
+    const bool reversed = layout.query_lists_bottom_first;
     return layout.runs[reversed ? layout.run_count - 1 - r : r];
 }
 

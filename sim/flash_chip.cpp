@@ -23,8 +23,8 @@ constexpr uint32_t k8K = 0x2000, k16K = 0x4000, k32K = 0x8000, k64K = 0x10000;
 // boot, sector erase 0.7 s / 15 s (MX29LV320 / Am29LV class). Top-boot parts of these
 // families list their CFI regions from the bottom up and say "top" in the boot flag.
 const FlashLayout kTopBoot4Mbit = {
-    {{k16K, 1}, {k8K, 2}, {k32K, 1}, {k64K, 7}}, 4, 3, true, 800000, 6000000, 35000000};
-const FlashLayout kTopBoot32Mbit = {{{k8K, 8}, {k64K, 63}, {0, 0}, {0, 0}}, 2, 3, true, 800000, 6000000, 160000000};
+    {{k64K, 7}, {k32K, 1}, {k8K, 2}, {k16K, 1}}, 4, 3, true, 800000, 6000000, 35000000};
+const FlashLayout kTopBoot32Mbit = {{{k64K, 63}, {k8K, 8}, {0, 0}, {0, 0}}, 2, 3, true, 800000, 6000000, 160000000};
 const FlashLayout kBottomBoot64Mbit = {
     {{k8K, 8}, {k64K, 127}, {0, 0}, {0, 0}}, 2, 2, false, 800000, 6000000, 320000000};
 const FlashLayout kBottomBoot32MbitMx = {

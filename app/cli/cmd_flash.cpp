@@ -104,9 +104,11 @@ int erase_for_program(CliContext &c, const FlashModel &model, uint32_t flash_id,
     }
     c.out.set(QStringLiteral("erased_sectors"), record.erased);
     if (code != kResultSuccess) {
+        const QString again = QStringLiteral("erase the whole chip with `%1 erase`, or run the same command again")
+                                  .arg(QLatin1String(cli_program_name()));
+        const bool link = code == kResultDeviceTransfer || code == kResultTimeout;
         *exit = c.out.fail_result(code, sector_erase_state(code, record),
-                                  QStringLiteral("erase the whole chip with `%1 erase`, or run the same command again")
-                                      .arg(QLatin1String(cli_program_name())));
+                                  link ? QStringLiteral("check the cable and the cartridge contacts, then ") + again : again);
         return code;
     }
     c.out.say(QStringLiteral("Erased %1 sector(s) the image needs; %2 more of its area already read blank.")

@@ -50,22 +50,27 @@ bool send_sector_erase(GuardedLink &link, const Place &where)
     return false;
 }
 
-// Polls by the toggle bit until the chip is done; the chip's maximum erase time (whole
+// Polls by the toggle bit until the chip is done (the blank read-back after it checks the
+// data, as data polling would); the chip's maximum erase time (whole
 // seconds of the port's clock, rounded up, plus one for the clock's own step) bounds it.
 SectorFailure wait_sector(GuardedLink &link, const Place &where, int64_t max_ms)
 {
     const int64_t deadline = port_clock_seconds() + (max_ms + 999) / 1000 + 1;
-    for (;;) {
-        uint8_t s[2];
-        if (!link.read(kCmdReadRam, where.address, s, 2))
+    // Two reads of the same address in a row: DQ6 differs between them while the chip erases.
+    uint8_t before = 0, now = 0;
+    if (!link.read(kCmdReadRam, where.address, &before, 1))
+        return SectorFailure::Link;
+    for (;; before = now) {
+        if (!link.read(kCmdReadRam, where.address, &now, 1))
             return SectorFailure::Link;
-        if (((s[0] ^ s[1]) & kToggleBit) == 0)
+        if (((before ^ now) & kToggleBit) == 0)
             return SectorFailure::None;
-        if (s[1] & kTimeoutBit) {
+        if (now & kTimeoutBit) {
             // DQ5 may rise just as the erase ends: only a chip still toggling has failed.
-            if (!link.read(kCmdReadRam, where.address, s, 2))
+            before = now;
+            if (!link.read(kCmdReadRam, where.address, &now, 1))
                 return SectorFailure::Link;
-            if (((s[0] ^ s[1]) & kToggleBit) == 0)
+            if (((before ^ now) & kToggleBit) == 0)
                 return SectorFailure::None;
             flash_byte(link, kRomWindow0, kFlashReset);
             return SectorFailure::ChipError;
@@ -225,7 +230,7 @@ QString sector_erase_state(int code, const SectorEraseRecord &r)
     QString what;
     switch (r.failure) {
     case SectorFailure::None: return QString();
-    case SectorFailure::File: return QStringLiteral("the image could not be read; nothing was erased");
+    case SectorFailure::File: return QStringLiteral("The image could not be read; nothing was erased");
     case SectorFailure::Link: what = QStringLiteral("the adapter stopped answering at ") + where; break;
     case SectorFailure::Timeout:
         what = where + QStringLiteral(" was still erasing after the chip's maximum of %1 s")
@@ -241,5 +246,7 @@ QString sector_erase_state(int code, const SectorEraseRecord &r)
         : QStringLiteral("%1 of %2 sectors were erased, nothing was programmed; the chip holds part of what it held")
               .arg(r.erased)
               .arg(r.planned);
-    return what + QStringLiteral("; ") + stand;
+    QString line = what + QStringLiteral("; ") + stand;
+    line[0] = line[0].toUpper();
+    return line;
 }

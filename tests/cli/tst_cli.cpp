@@ -343,6 +343,27 @@ private slots:
         QVERIFY(read_file(at(QStringLiteral("demo.ws"))) != read_file(at(QStringLiteral("good.ws"))));
     }
 
+    void program_with_erase_erases_only_what_the_image_needs()
+    {
+        const QString state = at(QStringLiteral("sectors.state"));
+        QFile::remove(state);
+        const QStringList e{"QUORIN_DEMO_STATE=" + state};
+        QCOMPARE(run({"program", "good.ws", "--erase"}, e).exit, 0);
+        // A 64 KiB image over it: only the top 64 KiB are erased and programmed.
+        const QByteArray small = make_image(0x10000, true, 0x02);
+        QVERIFY(write_file(at(QStringLiteral("small.ws")), small));
+        const Run r = run({"program", "small.ws", "--erase"}, e);
+        QVERIFY2(r.exit == 0, r.err.constData());
+        QVERIFY2(r.out.contains("Erased 8 sector(s) the image needs"), r.out.constData());
+        QFile::remove(at(QStringLiteral("sectors-back.ws")));
+        // Two images in one megabyte: the footer's checksum cannot check out (exit 5), the dump is kept.
+        QCOMPARE(run({"dump", "sectors-back.ws", "--size", "8M"}, e).exit, 5);
+        const QByteArray back = read_file(at(QStringLiteral("sectors-back.ws")));
+        const QByteArray good = read_file(at(QStringLiteral("good.ws")));
+        QCOMPARE(back.right(0x10000), small);
+        QCOMPARE(back.left(0xF0000), good.left(0xF0000));
+    }
+
     void unknown_rom_code_is_sized_by_mirroring()
     {
         // A whole-chip image (4 MiB) whose footer names no size: the bank space repeats it.
