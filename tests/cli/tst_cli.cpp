@@ -343,6 +343,35 @@ private slots:
         QVERIFY(read_file(at(QStringLiteral("demo.ws"))) != read_file(at(QStringLiteral("good.ws"))));
     }
 
+    void command_help_is_the_commands_own_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QStringList>("not_said");
+        QTest::newRow("program") << QStringList{"program", "--help"}
+                                 << QStringList{"Usage: quorin-demo-cli program FILE", "--erase", "--no-verify"}
+                                 << QStringList{"Exit codes", "--twice", "--size"};
+        QTest::newRow("save write, help first") << QStringList{"--help", "save", "write"}
+                                                << QStringList{"Usage: quorin-demo-cli save write FILE", "--no-backup"}
+                                                << QStringList{"--yes", "Exit codes"};
+        QTest::newRow("save convert") << QStringList{"save", "convert", "-h"}
+                                      << QStringList{"save convert IN OUT", "--to <ORDER>"} << QStringList{"--adapter"};
+        QTest::newRow("no command: the whole help") << QStringList{"--help"} << QStringList{"Exit codes", "save convert"}
+                                                    << QStringList{};
+    }
+    void command_help_is_the_commands_own()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, says);
+        QFETCH(QStringList, not_said);
+        const Run r = run(args);
+        QCOMPARE(r.exit, 0);
+        for (const QString &s : says)
+            QVERIFY2(r.out.contains(s.toUtf8()), qPrintable(s + QStringLiteral(" not in: ") + QString::fromUtf8(r.out)));
+        for (const QString &s : not_said)
+            QVERIFY2(!r.out.contains(s.toUtf8()), qPrintable(s + QStringLiteral(" in: ") + QString::fromUtf8(r.out)));
+    }
+
     void program_with_erase_erases_only_what_the_image_needs()
     {
         const QString state = at(QStringLiteral("sectors.state"));
