@@ -372,6 +372,26 @@ private slots:
             QVERIFY2(!r.out.contains(s.toUtf8()), qPrintable(s + QStringLiteral(" in: ") + QString::fromUtf8(r.out)));
     }
 
+    void a_translated_run_translates_info_and_keeps_errors_in_english()
+    {
+        const Run info = run({"info", "--lang", "ja"});
+        QCOMPARE(info.exit, 0);
+        const QString out = QString::fromUtf8(info.out);
+        QVERIFY2(out.contains(QString::fromUtf8("マッパー : 2001")) && out.contains(QString::fromUtf8("ゲーム : 0x")),
+                 info.out.constData());
+        QVERIFY2(!out.contains(QStringLiteral("Mapper :")) && !out.contains(QStringLiteral("Game :")), info.out.constData());
+        // A refusal: the cause, in the command line's terms, and the next step in one language.
+        QVERIFY(write_file(at(QStringLiteral("short.sav")), QByteArray(0x7FFF, '\x5A')));
+        const Run bad = run({"save", "write", "short.sav", "--lang", "ja"});
+        QCOMPARE(bad.exit, 1);
+        const QString err = QString::fromUtf8(bad.err);
+        QVERIFY2(err.contains(QStringLiteral("32767 bytes; the save is 32768 bytes")) && err.contains(QStringLiteral("--size")),
+                 bad.err.constData());
+        QVERIFY2(!err.contains(QStringLiteral("RAM SIZE")), bad.err.constData());
+        for (const QChar ch : err)
+            QVERIFY2(ch.unicode() < 0x80, bad.err.constData());
+    }
+
     void program_with_erase_erases_only_what_the_image_needs()
     {
         const QString state = at(QStringLiteral("sectors.state"));
@@ -447,11 +467,11 @@ private slots:
                                                                    "serial is plugged in"}
                                                        + present);
         QTest::newRow("list") << QStringList{"list"} << 0
-                              << QStringList{"FT232R USB UART  serial QZ000001  location 0101",
-                                             "FT232R USB UART  no serial  location 0102",
-                                             "WS Cartridge Adapter  serial QR0A1B2C  location 0111"};
+                              << QStringList{"FT232R USB UART  serial QZ000001  bus 1 device 1 (location 0101)",
+                                             "FT232R USB UART  no serial  bus 1 device 2 (location 0102)",
+                                             "WS Cartridge Adapter  serial QR0A1B2C  bus 1 device 17 (location 0111)"};
         QTest::newRow("list, the adapter named") << QStringList{"list", "--adapter", "QR0A1B2C"} << 0
-                                                 << QStringList{"serial QR0A1B2C  location 0111  (chosen)"};
+                                                 << QStringList{"serial QR0A1B2C  bus 1 device 17 (location 0111)  (chosen)"};
     }
 
     void several_ft232r()
@@ -480,6 +500,8 @@ private slots:
         QCOMPARE(adapters[1].toObject().value("serial").toString(), QString());
         QCOMPARE(adapters[1].toObject().value("description").toString(), QStringLiteral("FT232R USB UART"));
         QCOMPARE(adapters[1].toObject().value("location").toInt(), 0x0102);
+        QCOMPARE(adapters[1].toObject().value("bus").toInt(), 1);
+        QCOMPARE(adapters[1].toObject().value("device").toInt(), 2);
         QCOMPARE(adapters[0].toObject().value("chosen").toBool(), false);
         QCOMPARE(adapters[2].toObject().value("chosen").toBool(), true);
 

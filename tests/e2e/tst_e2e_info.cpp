@@ -142,9 +142,14 @@ void TestE2eInfo::cartInfo()
     QTest::mouseClick(Access::cart_info_button(*s.gui), Qt::LeftButton);
 
     const QString version = firmware == 0x1A05 ? QStringLiteral(" 110.05") : QStringLiteral(" 01.23");
+    // After the header's lines, the footer's ids from its raw bytes 6, 8 and 9 (0xFF when erased).
+    const QByteArray footer = image.isEmpty() ? QByteArray(16, char(0xFF)) : image.right(16);
+    const auto hex = [](char v) { return QStringLiteral("%1").arg(uint8_t(v), 2, 16, QLatin1Char('0')).toUpper(); };
+    const QStringList ids{"Publisher id : 0x" + hex(footer[6]), "Game id : 0x" + hex(footer[8]),
+                          QStringLiteral("Version : %1").arg(uint8_t(footer[9]) & 0x7F)};
     const QStringList expected =
         QStringList{"--Device information--", "Device firmware version:" + version, "", "--Flash information--"} +
-        flash_and_cart;
+        flash_and_cart + ids;
     QCOMPARE(s.appended(), lines_then_separator(expected));
 
     const CartProfile &p = s.settings()->profile();
