@@ -260,6 +260,10 @@ void Gui::print_error(int err)
     progress_bar->setValue(0);
     progress_bar->resetFormat();
     setEnabledButtons(true);
+    // The run ended by itself while the user was asked whether to cancel it: the window
+    // stays, with the result in view.
+    if (close_question)
+        close_question->done(QMessageBox::No);
 
     if (sender() == erase_flash_thread)
         erase_in_progress = false;
@@ -510,7 +514,10 @@ void Gui::closeEvent(QCloseEvent *event)
         box.button(QMessageBox::No)->setText(tr("Keep working"));
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
-        if (box.exec() != QMessageBox::Yes) {
+        close_question = &box;
+        const int answer = box.exec();
+        close_question = nullptr;
+        if (answer != QMessageBox::Yes) {
             event->ignore();
             return;
         }
