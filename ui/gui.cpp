@@ -19,7 +19,9 @@
 #include <QDate>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QGridLayout>
@@ -189,6 +191,11 @@ Gui::Gui(QWidget *parent) : QWidget(parent)
     console->run_ended = [this](const QString &text) { log_run(text); };
     console->log_header = [this] { return log_header(); };
     console->print_line(tr("Quorin Dumper ") + QString::fromLatin1(kVersionText) + tr(" started."));
+
+    // The first start (no saved geometry) opens at the layout's own size, whose console holds
+    // a whole Cart Info report; left alone, Qt caps a new window at two thirds of the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(sizeHint().boundedTo(screen->availableGeometry().size()));
 }
 
 Gui::~Gui()

@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 #include <QtTest>
+#include <QApplication>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -33,6 +35,7 @@ class TestE2eInfo : public QObject
 private slots:
     void cartInfo_data();
     void cartInfo();
+    void first_start_shows_cart_info_whole();
     void cartInfoFailure_data();
     void cartInfoFailure();
     void startupInfo_data();
@@ -100,6 +103,22 @@ void TestE2eInfo::cartInfo_data()
         << int(kFlashOtherId) << 0x3333C2C2 << QByteArray() << 0x0123
         << (QStringList{"Found Pellaxa (64Mbit)!", "", "--Cartridge information--"} + erased_header)
         << QList<int>{0, 0, 0} << all_none;
+}
+
+void TestE2eInfo::first_start_shows_cart_info_whole()
+{
+    // No saved geometry: the window opens at its own size. The longest report: a blank
+    // cartridge (its note wraps) after the start-up lines.
+    Session s;
+    sim::adapter().insert_flash(sim::kFlashChips[2], 0x8000);
+    s.gui->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.gui.get()));
+    s.gui->startup_info();
+    QTest::mouseClick(Access::cart_info_button(*s.gui), Qt::LeftButton);
+    QVERIFY2(s.console().contains(QStringLiteral("Version : 127")), qPrintable(s.console()));
+    QApplication::processEvents();
+    const Console *console = Access::console(*s.gui);
+    QCOMPARE(console->verticalScrollBar()->maximum(), 0);
 }
 
 void TestE2eInfo::cartInfo()
