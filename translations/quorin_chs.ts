@@ -939,5 +939,9 @@ Quorin closes when it is done.</source>
         <source>WSX</source>
         <translation>WSX</translation>
     </message>
+    <message>
+        <source>EEPROM saves cannot be read or written: the adapter has no command to reach them.</source>
+        <translation>无法读写 EEPROM 存档：适配器没有访问它们的命令。</translation>
+    </message>
 </context>
 </TS>

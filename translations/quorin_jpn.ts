@@ -939,5 +939,9 @@ Quorin closes when it is done.</source>
         <source>WSX</source>
         <translation>WSX</translation>
     </message>
+    <message>
+        <source>EEPROM saves cannot be read or written: the adapter has no command to reach them.</source>
+        <translation>EEPROM のセーブは読み書きできません。アダプタにそれを扱うコマンドがありません。</translation>
+    </message>
 </context>
 </TS>

@@ -46,7 +46,9 @@ const OptionRow kOptions[] = {
      "A number with Kbit, Mbit, KiB or MiB (any case), or a byte count: 4Mbit, 512KiB, 256Kbit, 32KiB, 32768. "
      "dump: auto (the default) or 512 KiB (4 Mbit) to 16 MiB (128 Mbit); a bare M or K is Mbit or Kbit (4M = 4 Mbit). "
      "save: 8 KiB (64 Kbit) to 1 MiB (8 Mbit); a bare K or M is KiB or MiB (32K = 32 KiB)."},
-    {"type", nullptr, "TYPE", "save: sram or eeprom (default: from the cartridge footer)."},
+    {"type", nullptr, "TYPE",
+     "save: sram or eeprom (default: from the cartridge footer). EEPROM saves cannot be read or written: "
+     "the adapter has no command to reach them."},
     {"layout", nullptr, "ORDER",
      "save read, save write: the bank order of FILE, adapter (the default, as this program has always made them) "
      "or emulator (the chip's own order, as emulators load it). Matters for saves of more than 64 KiB."},
