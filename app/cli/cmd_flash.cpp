@@ -98,7 +98,7 @@ int erase_for_program(CliContext &c, const FlashModel &model, uint32_t flash_id,
     c.progress.finish();
     port.close();
     if (code == kResultSuccess && !record.geometry.known) {
-        c.out.say(QStringLiteral("The chip does not describe its sectors (%1): erasing the whole chip.")
+        c.out.say(QStringLiteral("Erasing the whole chip, not only the image's sectors: %1.")
                       .arg(QLatin1String(record.geometry.problem)));
         return erase_chip(c, model, exit);
     }
