@@ -184,8 +184,11 @@ int erase_for_image(AbstractPort *port, FILE *image, uint32_t capacity, uint32_t
         i = s.offset + s.size - (capacity - uint32_t(size));
         const bool has_data = std::any_of(with_data.begin(), with_data.end(),
                                           [&](const SectorSpan &d) { return d.offset == s.offset; });
+        // Only the image's part of the sector matters (a sector larger than a bank may reach below it).
+        const uint32_t base = capacity - uint32_t(size);
+        const SectorSpan part{std::max(s.offset, base), s.offset + s.size - std::max(s.offset, base)};
         bool blank = false;
-        if (!has_data && !read_blank(link, capacity, s, buffer, &blank))
+        if (!has_data && !read_blank(link, capacity, part, buffer, &blank))
             return finish(SectorFailure::Link, s);
         if (has_data || !blank)
             plan.push_back(s);
