@@ -44,7 +44,7 @@ int read_adapter_identity(AbstractPort *port, AdapterIdentity *identity, DeviceI
 
 QStringList footer_id_lines(const RomFooter &footer)
 {
-    const auto hex = [](int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); };
+    const auto hex = [](int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')); };
     return {QCoreApplication::translate("Gui", "Publisher id : 0x%1").arg(hex(footer.publisher_id)),
             QCoreApplication::translate("Gui", "Game id : 0x%1").arg(hex(footer.game_id)),
             QCoreApplication::translate("Gui", "Version : %1").arg(footer.version)};

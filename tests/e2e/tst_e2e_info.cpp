@@ -115,7 +115,7 @@ void TestE2eInfo::first_start_shows_cart_info_whole()
     QVERIFY(QTest::qWaitForWindowExposed(s.gui.get()));
     s.gui->startup_info();
     QTest::mouseClick(Access::cart_info_button(*s.gui), Qt::LeftButton);
-    QVERIFY2(s.console().contains(QStringLiteral("Version : 127")), qPrintable(s.console()));
+    QVERIFY2(s.console().contains(QStringLiteral("Version : 127")) && s.console().contains(QStringLiteral("Game id : 0xff")), qPrintable(s.console()));
     QApplication::processEvents();
     const Console *console = Access::console(*s.gui);
     QCOMPARE(console->verticalScrollBar()->maximum(), 0);
@@ -163,7 +163,7 @@ void TestE2eInfo::cartInfo()
     const QString version = firmware == 0x1A05 ? QStringLiteral(" 110.05") : QStringLiteral(" 01.23");
     // After the header's lines, the footer's ids from its raw bytes 6, 8 and 9 (0xFF when erased).
     const QByteArray footer = image.isEmpty() ? QByteArray(16, char(0xFF)) : image.right(16);
-    const auto hex = [](char v) { return QStringLiteral("%1").arg(uint8_t(v), 2, 16, QLatin1Char('0')).toUpper(); };
+    const auto hex = [](char v) { return QStringLiteral("%1").arg(uint8_t(v), 2, 16, QLatin1Char('0')); };
     const QStringList ids{"Publisher id : 0x" + hex(footer[6]), "Game id : 0x" + hex(footer[8]),
                           QStringLiteral("Version : %1").arg(uint8_t(footer[9]) & 0x7F)};
     const QStringList expected =

@@ -747,7 +747,7 @@ Outcome run(Op op, Fault fault, int k)
 // The footer's ids as Cart Info prints them, from the raw header bytes 6, 8 and 9.
 QStringList id_lines(uint8_t publisher, uint8_t game_id, uint8_t version)
 {
-    const auto hex = [](uint8_t v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); };
+    const auto hex = [](uint8_t v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')); };
     return {"Publisher id : 0x" + hex(publisher), "Game id : 0x" + hex(game_id),
             QStringLiteral("Version : %1").arg(version & 0x7F)};
 }
