@@ -43,6 +43,11 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+#ifndef QUORIN_DEMO_PROGRAM
+    // Wayland's application id: the desktop entry's name (on X11 its StartupWMClass matches
+    // the window class, which Qt takes from the application name).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.quorin"));
+#endif
     QApplication::setStyle(QStringLiteral("cleanlooks")); // silently ignored where absent
 
     // Installed before the window exists, so every caption comes out translated.

@@ -63,7 +63,7 @@ void Core::load_demo_locked()
 {
     const uint8_t id[4] = {0x20, 0x20, 0x56, 0x56};
     const FlashChipModel *chip = find_flash_chip(id);
-    cart = make_flash_cartridge(chip->id, chip->capacity, chip->alt_program_only, chip->erase_time_us, 0);
+    cart = make_flash_cartridge(chip->id, chip->capacity, chip->alt_program_only, chip->erase_time_us, 0, chip->layout);
     const std::vector<uint8_t> image = make_demo_rom();
     std::copy(image.begin(), image.end(), cart.rom.end() - std::ptrdiff_t(image.size()));
     cart.sram = make_demo_save();

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace sim {
+struct FlashLayout;
 namespace detail {
 
 enum class CartKind { Empty, MaskRom, Flash };
@@ -23,10 +24,15 @@ struct Cartridge {
     uint8_t id[4] = {};
     bool alt_program_only = false;
     int64_t erase_time_us = 0;
+    const FlashLayout *layout = nullptr; // sectors and CFI table; nullptr: uniform 64 KiB, no CFI
     bool autoselect = false;    // reads show the id bytes
+    bool cfi = false;           // reads show the CFI query table
     FlashSeq seq = FlashSeq::Idle;
     int64_t busy_until = 0;     // an erase started through the command sequence
     bool toggle = false;        // DQ6 while busy
+    // Armed faults as the chip sees them (copied in by the bus before each write).
+    bool erase_never_ends = false;
+    bool sectors_protected = false;
 };
 
 } // namespace detail

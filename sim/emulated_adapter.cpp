@@ -102,15 +102,16 @@ void EmulatedAdapter::insert_flash(const FlashChipModel &chip, uint32_t sram_siz
 {
     Lock lock(core().mu);
     core().cart = detail::make_flash_cartridge(chip.id, chip.capacity, chip.alt_program_only, chip.erase_time_us,
-                                               sram_size);
+                                               sram_size, chip.layout);
 }
 
 void EmulatedAdapter::insert_flash_with_id(const uint8_t id[4], uint32_t capacity, uint32_t sram_size)
 {
     Lock lock(core().mu);
-    // A known id keeps its chip's behaviour at any capacity.
+    // A known id keeps its chip's behaviour at any capacity; its sector layout only at its own.
     if (const FlashChipModel *known = find_flash_chip(id)) {
-        core().cart = detail::make_flash_cartridge(id, capacity, known->alt_program_only, known->erase_time_us, sram_size);
+        core().cart = detail::make_flash_cartridge(id, capacity, known->alt_program_only, known->erase_time_us, sram_size,
+                                                   capacity == known->capacity ? known->layout : nullptr);
         return;
     }
     core().cart = detail::make_flash_cartridge(id, capacity, false, detail::unknown_chip_erase_time_us(capacity), sram_size);

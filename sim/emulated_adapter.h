@@ -23,6 +23,26 @@ enum class LineMode {
     RealTime  // 1,000,000 baud 8N1 and a 2 ms latency timer, waited for real
 };
 
+// A run of sectors of one size, in address order.
+struct FlashSectorRun {
+    uint32_t size;  // bytes
+    uint32_t count;
+};
+
+// A chip's sectors and erase times as its datasheet gives them. The chip answers the
+// CFI query from this, and a sector erase takes the typical time.
+struct FlashLayout {
+    FlashSectorRun runs[4];   // low addresses first
+    int run_count;
+    uint8_t boot_flag;        // CFI boot-sector flag: 2 bottom, 3 top
+    // The query lists the regions small sectors first, as on a bottom-boot part, although
+    // they sit at the top (as many AMD-style top-boot chips do); the boot flag tells.
+    bool query_lists_bottom_first;
+    int64_t sector_erase_typ_us;
+    int64_t sector_erase_max_us;
+    int64_t chip_erase_max_us;
+};
+
 // A flash chip the emulated cartridge can carry (one per row of the flash model table).
 struct FlashChipModel {
     const char *name;
@@ -30,6 +50,7 @@ struct FlashChipModel {
     uint32_t capacity;        // bytes
     bool alt_program_only;    // programmable only by command 138 (136 leaves it unchanged)
     int64_t erase_time_us;    // chip-erase duration
+    const FlashLayout *layout; // sectors and CFI; nullptr: no CFI, uniform 64 KiB sectors
 };
 extern const FlashChipModel kFlashChips[];
 extern const int kFlashChipCount;
@@ -57,6 +78,8 @@ struct Faults {
     // with a data line left floating; the memory itself keeps its value.
     int64_t unstable_save_offset = -1;
     bool endless_erase = false;          // command 135 never reports completion
+    bool endless_sector_erase = false;   // a sector erase started by the command sequence never ends
+    bool sector_erase_leaves_data = false; // a sector erase ends at once and leaves the sector as it was (protected)
     // Other FT232R devices (serial cables and the like, by serial; "" for one without),
     // listed before the adapter. They are not the adapter: every attempt to open one is
     // counted (other_device_opens) and refused, so nothing can be written into them.

@@ -896,6 +896,34 @@ Quorin closes when it is done.</source>
         <source>Adapter chosen: serial %1.</source>
         <translation>已选择的适配器：序列号 %1。</translation>
     </message>
+    <message>
+        <source>Mapper : %1</source>
+        <translation>映射器 : %1</translation>
+    </message>
+    <message>
+        <source>Game : 0x%1, version %2, %3</source>
+        <translation>游戏 : 0x%1，版本 %2，%3</translation>
+    </message>
+    <message>
+        <source>colour</source>
+        <translation>彩色</translation>
+    </message>
+    <message>
+        <source>mono</source>
+        <translation>黑白</translation>
+    </message>
+    <message>
+        <source>Publisher id : 0x%1</source>
+        <translation>发行商ID : 0x%1</translation>
+    </message>
+    <message>
+        <source>Game id : 0x%1</source>
+        <translation>游戏ID : 0x%1</translation>
+    </message>
+    <message>
+        <source>Version : %1</source>
+        <translation>版本 : %1</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -922,6 +950,10 @@ Quorin closes when it is done.</source>
     <message>
         <source>WSX</source>
         <translation>WSX</translation>
+    </message>
+    <message>
+        <source>EEPROM saves cannot be read or written: the adapter has no command to reach them.</source>
+        <translation>无法读写 EEPROM 存档：适配器没有访问它们的命令。</translation>
     </message>
 </context>
 </TS>

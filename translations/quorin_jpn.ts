@@ -896,6 +896,34 @@ Quorin closes when it is done.</source>
         <source>Adapter chosen: serial %1.</source>
         <translation>選択したアダプター: シリアル %1。</translation>
     </message>
+    <message>
+        <source>Mapper : %1</source>
+        <translation>マッパー : %1</translation>
+    </message>
+    <message>
+        <source>Game : 0x%1, version %2, %3</source>
+        <translation>ゲーム : 0x%1、バージョン %2、%3</translation>
+    </message>
+    <message>
+        <source>colour</source>
+        <translation>カラー</translation>
+    </message>
+    <message>
+        <source>mono</source>
+        <translation>モノクロ</translation>
+    </message>
+    <message>
+        <source>Publisher id : 0x%1</source>
+        <translation>発売元ID : 0x%1</translation>
+    </message>
+    <message>
+        <source>Game id : 0x%1</source>
+        <translation>ゲームID : 0x%1</translation>
+    </message>
+    <message>
+        <source>Version : %1</source>
+        <translation>バージョン : %1</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -922,6 +950,10 @@ Quorin closes when it is done.</source>
     <message>
         <source>WSX</source>
         <translation>WSX</translation>
+    </message>
+    <message>
+        <source>EEPROM saves cannot be read or written: the adapter has no command to reach them.</source>
+        <translation>EEPROM のセーブは読み書きできません。アダプタにそれを扱うコマンドがありません。</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "translation_choice.h"
 
 #include <QBrush>
+#include <QFontMetrics>
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 Console::Console(QWidget *parent) : QTextEdit(parent)
 {
@@ -32,6 +35,18 @@ Console::Console(QWidget *parent) : QTextEdit(parent)
 }
 
 Console::~Console() = default;
+
+QSize Console::sizeHint() const
+{
+    // Start-up (3 lines), a run's opening lines (3) and Cart Info (about 24, one of them
+    // wrapping), with a little to spare; the widest lines are about 60 characters.
+    constexpr int kLines = 36;
+    constexpr int kColumns = 64;
+    const QFontMetrics m(font());
+    const int margins = 2 * (frameWidth() + int(document()->documentMargin()) + 2);
+    return QSize(std::max(minimumWidth(), m.averageCharWidth() * kColumns + margins + verticalScrollBar()->sizeHint().width()),
+                 m.lineSpacing() * kLines + margins);
+}
 
 template <class Append>
 void Console::append_keeping_scroll(Append add)

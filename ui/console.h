@@ -18,6 +18,10 @@ public:
     explicit Console(QWidget *parent = nullptr);
     ~Console() override;
 
+    // Tall and wide enough for the start-up lines and a whole Cart Info report, so that the
+    // window's first start shows them without scrolling.
+    QSize sizeHint() const override;
+
     // Appends `text` as plain text: what the caller passes is shown as typed, and each
     // embedded line break starts a further paragraph.
     void print_line(const QString &text);

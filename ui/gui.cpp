@@ -20,7 +20,9 @@
 #include <QDate>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QGridLayout>
@@ -190,6 +192,11 @@ Gui::Gui(QWidget *parent) : QWidget(parent)
     console->run_ended = [this](const QString &text) { log_run(text); };
     console->log_header = [this] { return log_header(); };
     console->print_line(tr("Quorin Dumper ") + QString::fromLatin1(kVersionText) + tr(" started."));
+
+    // The first start (no saved geometry) opens at the layout's own size, whose console holds
+    // a whole Cart Info report; left alone, Qt caps a new window at two thirds of the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(sizeHint().boundedTo(screen->availableGeometry().size()));
 }
 
 Gui::~Gui()
@@ -261,6 +268,10 @@ void Gui::print_error(int err)
     progress_bar->setValue(0);
     progress_bar->resetFormat();
     setEnabledButtons(true);
+    // The run ended by itself while the user was asked whether to cancel it: the window
+    // stays, with the result in view.
+    if (close_question)
+        close_question->done(QMessageBox::No);
 
     if (sender() == erase_flash_thread)
         erase_in_progress = false;
@@ -512,7 +523,10 @@ void Gui::closeEvent(QCloseEvent *event)
         box.button(QMessageBox::No)->setText(tr("Keep working"));
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
-        if (box.exec() != QMessageBox::Yes) {
+        close_question = &box;
+        const int answer = box.exec();
+        close_question = nullptr;
+        if (answer != QMessageBox::Yes) {
             event->ignore();
             return;
         }

@@ -40,6 +40,8 @@ class WriteRamThread;
 
 // The program's main window. Construction, layout, button states, progress and
 // result display live in ui/gui.cpp; the operation slots live in ui/*_slots.cpp.
+class QMessageBox;
+
 class Gui : public QWidget
 {
     Q_OBJECT
@@ -175,6 +177,9 @@ private:
     // have ended a moment earlier): Cancel and closing go by this, not by the thread.
     bool erase_in_progress = false;
     QDialog *erase_wait_window = nullptr;
+    // The "still running, cancel and quit?" question while it is asked; a run that ends by
+    // itself meanwhile takes it away (there is nothing left to cancel).
+    QMessageBox *close_question = nullptr;
     bool persist_session = false;
     // The game in the slot as the last Cart Info read its footer, for the names of Write RAM's
     // backups. Forgotten when Cart Info fails and when the flash is erased or written, since

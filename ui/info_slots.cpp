@@ -70,6 +70,8 @@ void Gui::show_info()
     else
         console->print_line(tr("RAM TYPE : NONE."));
     console->print_line(tr("RAM SIZE : ") + QString::number(cart.save_size));
+    for (const QString &line : footer_id_lines(decode_rom_footer(info.header)))
+        console->print_line(line);
     console->print_separator();
 
     proposed_rom_name = header_dump_name(decode_rom_footer(info.header));

@@ -80,6 +80,10 @@ Settings::Settings(QWidget *parent) : QGroupBox(parent)
     fill_box(save_size_box, kSaveSizeEntries, kSaveSizeEntryCount);
     fill_box(save_type_box, kSaveTypeEntries, kSaveTypeEntryCount);
     sys_type_box->addItem(tr("WSX"));
+    // Where the save type is chosen, the one that cannot be transferred says so.
+    const QString no_eeprom = tr("EEPROM saves cannot be read or written: the adapter has no command to reach them.");
+    save_type_box->setItemData(kSaveTypeEntries[1].index, no_eeprom, Qt::ToolTipRole);
+    save_type_box->setToolTip(no_eeprom);
 
     label_column->addWidget(rom_size_label);
     label_column->addWidget(save_size_label);

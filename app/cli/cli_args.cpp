@@ -46,7 +46,9 @@ const OptionRow kOptions[] = {
      "A number with Kbit, Mbit, KiB or MiB (any case), or a byte count: 4Mbit, 512KiB, 256Kbit, 32KiB, 32768. "
      "dump: auto (the default) or 512 KiB (4 Mbit) to 16 MiB (128 Mbit); a bare M or K is Mbit or Kbit (4M = 4 Mbit). "
      "save: 8 KiB (64 Kbit) to 1 MiB (8 Mbit); a bare K or M is KiB or MiB (32K = 32 KiB)."},
-    {"type", nullptr, "TYPE", "save: sram or eeprom (default: from the cartridge footer)."},
+    {"type", nullptr, "TYPE",
+     "save: sram or eeprom (default: from the cartridge footer). EEPROM saves cannot be read or written: "
+     "the adapter has no command to reach them."},
     {"layout", nullptr, "ORDER",
      "save read, save write: the bank order of FILE, adapter (the default, as this program has always made them) "
      "or emulator (the chip's own order, as emulators load it). Matters for saves of more than 64 KiB."},
@@ -55,7 +57,9 @@ const OptionRow kOptions[] = {
     {"force", nullptr, nullptr, "Replace an existing output: FILE of dump and save read, OUT of save convert, and the --report file."},
     {"no-backup", nullptr, nullptr, "save write: do not back up the save memory first."},
     {"yes", "y", nullptr, "erase: do not ask for confirmation."},
-    {"erase", nullptr, nullptr, "program: erase the chip first."},
+    {"erase", nullptr, nullptr,
+     "program: erase first, only the sectors the image needs when the chip describes its sectors (CFI), "
+     "else the whole chip."},
     {"no-verify", nullptr, nullptr, "program: do not read back and compare."},
     {"lang", nullptr, "LANG", "Language of the texts the window also shows: ja, zh or en (default: a translation file "
                               "beside the program, else the window's Language menu, else the system's)."},
@@ -130,6 +134,28 @@ bool allowed(const CommandRow &row, const QString &option)
     return QString::fromLatin1(row.options).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(option);
 }
 
+// `COMMAND --help`: that command's usage and the options it takes, each with its help.
+QString command_help(const CommandRow &row)
+{
+    const QString files = row.files == 2 ? QStringLiteral(" IN OUT") : row.files == 1 ? QStringLiteral(" FILE") : QString();
+    QString text = QStringLiteral("Usage: %1 %2%3 [options]\n%4.\n\nOptions:\n")
+                       .arg(QString::fromLocal8Bit(cli_program_name()), QLatin1String(row.words), files,
+                            QString(QLatin1String(row.synopsis)).left(1).toUpper() + QLatin1String(row.synopsis + 1));
+    for (const OptionRow &o : kOptions) {
+        if (!allowed(row, QString::fromLatin1(o.name)))
+            continue;
+        QString names = QStringLiteral("--%1").arg(QLatin1String(o.name));
+        if (o.short_name)
+            names = QStringLiteral("-%1, ").arg(QLatin1String(o.short_name)) + names;
+        if (o.value)
+            names += QStringLiteral(" <%1>").arg(QLatin1String(o.value));
+        text += QStringLiteral("  %1\n      %2\n").arg(names, QLatin1String(o.help));
+    }
+    text += QStringLiteral("  -h, --help\n      This help; '%1 --help' lists every command.\n")
+                .arg(QString::fromLocal8Bit(cli_program_name()));
+    return text;
+}
+
 } // namespace
 
 int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **command)
@@ -159,7 +185,9 @@ int parse_cli(const QStringList &arguments, CliArgs *args, const CommandRow **co
         return usage(args, parser.errorText());
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        int used = 0;
+        const CommandRow *row = find_command(parser.positionalArguments(), &used);
+        std::fputs(qPrintable(row ? command_help(*row) : parser.helpText()), stdout);
         return kExitOk;
     }
     if (parser.isSet(version)) {

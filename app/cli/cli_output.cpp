@@ -91,8 +91,10 @@ int CliOutput::fail_result(int result, const QString &detail, const QString &tod
 {
     const ResultExitRow &row = result_exit(result);
     QString cause;
+    // The error line is English throughout: its detail and next step are, so the window's
+    // message is not translated here (the text lines of a translated run are).
     if (const char *message = result_message(result))
-        cause = QCoreApplication::translate("Gui", message);
+        cause = QString::fromUtf8(message);
     if (cause.startsWith(QLatin1Char('>')))
         cause.remove(0, 1);
     if (!detail.isEmpty())

@@ -87,6 +87,8 @@ QJsonArray adapters_json(const std::vector<ListedAdapter> &present, const QByteA
         o.insert(QStringLiteral("serial"), QString::fromLatin1(a.serial));
         o.insert(QStringLiteral("description"), a.description);
         o.insert(QStringLiteral("location"), int(a.location));
+        o.insert(QStringLiteral("bus"), int(a.location >> 8));
+        o.insert(QStringLiteral("device"), int(a.location & 0xFF));
         o.insert(QStringLiteral("readable"), a.readable);
         o.insert(QStringLiteral("chosen"), !chosen.isEmpty() && a.readable && a.serial == chosen);
         adapters.append(o);
@@ -179,8 +181,9 @@ bool open_port(CliContext &c, USBPortWin &port, int *exit)
 
 int refuse(CliContext &c, const Refusal &refusal, const QString &todo)
 {
-    const QString next = !todo.isEmpty() ? todo : refusal.hint ? gui_text(refusal.hint) : QString();
-    return c.out.fail(kExitUsage, gui_text(refusal.message), next);
+    // English like every error line (the next step is); see fail_result.
+    const QString next = !todo.isEmpty() ? todo : refusal.hint ? QString::fromUtf8(refusal.hint) : QString();
+    return c.out.fail(kExitUsage, QString::fromUtf8(refusal.message), next);
 }
 
 bool may_write(CliContext &c, const QString &path, int *exit)

@@ -59,9 +59,11 @@ int run_info(CliContext &c)
     c.out.say(save_type_line(cart.save_type));
     c.out.say(gui_text("RAM SIZE : ") + footer_size(cart.save_size));
     if (const char *mapper = mapper_name(footer.mapper))
-        c.out.say(QStringLiteral("Mapper : %1").arg(QLatin1String(mapper)));
-    c.out.say(QStringLiteral("Game : 0x%1, version %2, %3").arg(footer.game_id, 2, 16, QLatin1Char('0')).arg(footer.version)
-                  .arg(footer.colour ? QStringLiteral("colour") : QStringLiteral("mono")));
+        c.out.say(gui_text(QT_TRANSLATE_NOOP("Gui", "Mapper : %1")).arg(QLatin1String(mapper)));
+    c.out.say(gui_text(QT_TRANSLATE_NOOP("Gui", "Game : 0x%1, version %2, %3"))
+                  .arg(footer.game_id, 2, 16, QLatin1Char('0'))
+                  .arg(footer.version)
+                  .arg(footer.colour ? gui_text(QT_TRANSLATE_NOOP("Gui", "colour")) : gui_text(QT_TRANSLATE_NOOP("Gui", "mono"))));
 
     c.out.set(QStringLiteral("firmware"), firmware_text(info.device));
     QJsonObject flash;
@@ -97,9 +99,12 @@ int run_list(CliContext &c)
         const QString serial =
             a.serial.isEmpty() ? QStringLiteral("no serial") : QStringLiteral("serial %1").arg(QString::fromLatin1(a.serial));
         const bool is_chosen = !chosen.isEmpty() && a.readable && a.serial == chosen;
-        c.out.say(QStringLiteral("%1  %2  location %3%4")
-                      .arg(description, serial, location_text(a.location),
-                           is_chosen ? QStringLiteral("  (chosen)") : QString()));
+        // The location packs the bus number above the device address (adapter_choice.h).
+        c.out.say(QStringLiteral("%1  %2  bus %3 device %4 (location %5)%6")
+                      .arg(description, serial)
+                      .arg(a.location >> 8)
+                      .arg(a.location & 0xFF)
+                      .arg(location_text(a.location), is_chosen ? QStringLiteral("  (chosen)") : QString()));
     }
     c.out.set(QStringLiteral("adapters"), adapters_json(present, chosen));
     if (present.empty())

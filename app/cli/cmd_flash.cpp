@@ -13,6 +13,7 @@
 #include "result_codes.h"
 #include "run_outcome.h"
 #include "run_report.h"
+#include "sector_erase.h"
 #include "transfers.h"
 #include "usb_port.h"
 #include "worker_support.h"
@@ -83,6 +84,39 @@ int erase_chip(CliContext &c, const FlashModel &model, int *exit)
     return code;
 }
 
+// program --erase: only the sectors the image needs when the chip describes them (the work
+// is erase_for_image's); the whole chip when it does not.
+int erase_for_program(CliContext &c, const FlashModel &model, uint32_t flash_id, FILE *image, int *exit)
+{
+    USBPortWin port;
+    if (!open_port(c, port, exit))
+        return kResultDeviceOpen;
+    SectorEraseRecord record;
+    c.progress.start(QStringLiteral("erase"), ProgressText::Kind::Transfer);
+    const int code = erase_for_image(&port, image, uint32_t(model.capacity), flash_id,
+                                     c.progress.hooks(interrupt_flag()), &record);
+    c.progress.finish();
+    port.close();
+    if (code == kResultSuccess && !record.geometry.known) {
+        c.out.say(QStringLiteral("Erasing the whole chip, not only the image's sectors: %1.")
+                      .arg(QLatin1String(record.geometry.problem)));
+        return erase_chip(c, model, exit);
+    }
+    c.out.set(QStringLiteral("erased_sectors"), record.erased);
+    if (code != kResultSuccess) {
+        const QString again = QStringLiteral("erase the whole chip with `%1 erase`, or run the same command again")
+                                  .arg(QLatin1String(cli_program_name()));
+        const bool link = code == kResultDeviceTransfer || code == kResultTimeout;
+        *exit = c.out.fail_result(code, sector_erase_state(code, record),
+                                  link ? QStringLiteral("check the cable and the cartridge contacts, then ") + again : again);
+        return code;
+    }
+    c.out.say(QStringLiteral("Erased %1 sector(s) the image needs; %2 more of its area already read blank.")
+                  .arg(record.erased)
+                  .arg(record.already_blank));
+    return code;
+}
+
 } // namespace
 
 int run_erase(CliContext &c)
@@ -123,7 +157,8 @@ int run_program(CliContext &c)
     if (!image.ok())
         return c.out.fail(kExitFile, image.problem, QStringLiteral("nothing was changed on the cartridge"));
     if (c.args.erase) {
-        if (erase_chip(c, chip, &exit) != kResultSuccess || !probe(c, &probed, &exit)) {
+        if (erase_for_program(c, chip, probed.flash_id(), image.file, &exit) != kResultSuccess
+            || !probe(c, &probed, &exit)) {
             image.close();
             return exit;
         }

@@ -200,9 +200,10 @@ int run_dump(CliContext &c)
     }
     CartProfile profile;
     profile.rom_size = size;
-    const Refusal refusal = check_rom_profile(profile);
-    if (refusal.refused())
-        return refuse(c, refusal);
+    // In the command line's own terms: the window's "ROM SIZE" is --size here.
+    if (check_rom_profile(profile).refused())
+        return c.out.fail(kExitUsage, QStringLiteral("the ROM size is not known"),
+                          QStringLiteral("pass --size, e.g. --size 4M (4 Mbit)"));
 
     // The dump lands whole or not at all: an existing file is replaced only by a finished one.
     // A folder dump's file is opened once its name is known.

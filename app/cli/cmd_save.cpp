@@ -1,5 +1,7 @@
 // save read and save write: the cartridge's save memory to and from a file.
 #include "atomic_output.h"
+
+#include <QFileInfo>
 #include "cart_info.h"
 #include "cli_output.h"
 #include "cli_support.h"
@@ -94,7 +96,9 @@ bool save_profile(CliContext &c, CartProfile *profile, int *exit, BackupGame *ga
                        ? QStringLiteral("--type %1 was given; this adapter reaches SRAM saves only").arg(c.args.type)
                        : QStringLiteral("the cartridge's footer says its save is an EEPROM; this adapter reaches SRAM "
                                         "saves only");
-        *exit = refuse(c, refusal, todo);
+        // The window's "RAM TYPE" and "RAM SIZE" are --type and --size here.
+        *exit = profile->save_type == kSaveEeprom ? refuse(c, refusal, todo)
+                                                  : c.out.fail(kExitUsage, QStringLiteral("the save's type and size are not known"), todo);
         return false;
     }
     return true;
@@ -222,9 +226,14 @@ int run_save_write(CliContext &c)
         return exit;
     // The file is checked whole before the backup or any write.
     InputFile input = open_save_file(c.args.file, profile);
+    if (input.code == kResultBadFileSize)
+        return c.out.fail(kExitUsage,
+                          QStringLiteral("%1 is %2 bytes; the save is %3 bytes").arg(c.args.file).arg(QFileInfo(c.args.file).size())
+                              .arg(profile.save_size),
+                          QStringLiteral("choose the matching file, or give the save's size with --size; nothing was "
+                                         "changed on the cartridge"));
     if (!input.ok())
-        return c.out.fail(input.code == kResultBadFileSize ? kExitUsage : kExitFile, input.problem,
-                          QStringLiteral("nothing was changed on the cartridge"));
+        return c.out.fail(kExitFile, input.problem, QStringLiteral("nothing was changed on the cartridge"));
     const bool reorder = layout != SaveLayout::Adapter && save_bank_count(profile.save_size) > 1;
     StagedSave staged;
     if (reorder) {

@@ -1,5 +1,7 @@
 #include "cart_info.h"
 
+#include <QCoreApplication>
+
 #include "abstract_port.h"
 
 #include <algorithm>
@@ -38,4 +40,12 @@ int read_adapter_identity(AbstractPort *port, AdapterIdentity *identity, DeviceI
             *info = device;
     }
     return result;
+}
+
+QStringList footer_id_lines(const RomFooter &footer)
+{
+    const auto hex = [](int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')); };
+    return {QCoreApplication::translate("Gui", "Publisher id : 0x%1").arg(hex(footer.publisher_id)),
+            QCoreApplication::translate("Gui", "Game id : 0x%1").arg(hex(footer.game_id)),
+            QCoreApplication::translate("Gui", "Version : %1").arg(footer.version)};
 }

@@ -5,6 +5,9 @@
 #include "commands.h"
 #include "flash_probe.h"
 #include "provenance.h"
+#include "rom_footer.h"
+
+#include <QStringList>
 
 class AbstractPort;
 
@@ -28,5 +31,9 @@ CartInfo read_cart_info(AbstractPort *info_port, AbstractPort *port);
 // closes it again: the traffic of cmd_device_info, nothing more. Returns its result (1 when
 // the adapter answered; then identity->firmware is set). `info` may be null.
 int read_adapter_identity(AbstractPort *port, AdapterIdentity *identity, DeviceInfo *info = nullptr);
+
+// The footer's ids in Cart Info, after the header's lines: publisher id, game id, version
+// (translated, context "Gui").
+QStringList footer_id_lines(const RomFooter &footer);
 
 #endif

@@ -344,6 +344,76 @@ private slots:
         QVERIFY(read_file(at(QStringLiteral("demo.ws"))) != read_file(at(QStringLiteral("good.ws"))));
     }
 
+    void command_help_is_the_commands_own_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QStringList>("not_said");
+        QTest::newRow("program") << QStringList{"program", "--help"}
+                                 << QStringList{"Usage: quorin-demo-cli program FILE", "--erase", "--no-verify"}
+                                 << QStringList{"Exit codes", "--twice", "--size"};
+        QTest::newRow("save write, help first") << QStringList{"--help", "save", "write"}
+                                                << QStringList{"Usage: quorin-demo-cli save write FILE", "--no-backup"}
+                                                << QStringList{"--yes", "Exit codes"};
+        QTest::newRow("save convert") << QStringList{"save", "convert", "-h"}
+                                      << QStringList{"save convert IN OUT", "--to <ORDER>"} << QStringList{"--adapter"};
+        QTest::newRow("no command: the whole help") << QStringList{"--help"} << QStringList{"Exit codes", "save convert"}
+                                                    << QStringList{};
+    }
+    void command_help_is_the_commands_own()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, says);
+        QFETCH(QStringList, not_said);
+        const Run r = run(args);
+        QCOMPARE(r.exit, 0);
+        for (const QString &s : says)
+            QVERIFY2(r.out.contains(s.toUtf8()), qPrintable(s + QStringLiteral(" not in: ") + QString::fromUtf8(r.out)));
+        for (const QString &s : not_said)
+            QVERIFY2(!r.out.contains(s.toUtf8()), qPrintable(s + QStringLiteral(" in: ") + QString::fromUtf8(r.out)));
+    }
+
+    void a_translated_run_translates_info_and_keeps_errors_in_english()
+    {
+        const Run info = run({"info", "--lang", "ja"});
+        QCOMPARE(info.exit, 0);
+        const QString out = QString::fromUtf8(info.out);
+        QVERIFY2(out.contains(QString::fromUtf8("マッパー : 2001")) && out.contains(QString::fromUtf8("ゲーム : 0x")),
+                 info.out.constData());
+        QVERIFY2(!out.contains(QStringLiteral("Mapper :")) && !out.contains(QStringLiteral("Game :")), info.out.constData());
+        // A refusal: the cause, in the command line's terms, and the next step in one language.
+        QVERIFY(write_file(at(QStringLiteral("short.sav")), QByteArray(0x7FFF, '\x5A')));
+        const Run bad = run({"save", "write", "short.sav", "--lang", "ja"});
+        QCOMPARE(bad.exit, 1);
+        const QString err = QString::fromUtf8(bad.err);
+        QVERIFY2(err.contains(QStringLiteral("32767 bytes; the save is 32768 bytes")) && err.contains(QStringLiteral("--size")),
+                 bad.err.constData());
+        QVERIFY2(!err.contains(QStringLiteral("RAM SIZE")), bad.err.constData());
+        for (const QChar ch : err)
+            QVERIFY2(ch.unicode() < 0x80, bad.err.constData());
+    }
+
+    void program_with_erase_erases_only_what_the_image_needs()
+    {
+        const QString state = at(QStringLiteral("sectors.state"));
+        QFile::remove(state);
+        const QStringList e{"QUORIN_DEMO_STATE=" + state};
+        QCOMPARE(run({"program", "good.ws", "--erase"}, e).exit, 0);
+        // A 64 KiB image over it: only the top 64 KiB are erased and programmed.
+        const QByteArray small = make_image(0x10000, true, 0x02);
+        QVERIFY(write_file(at(QStringLiteral("small.ws")), small));
+        const Run r = run({"program", "small.ws", "--erase"}, e);
+        QVERIFY2(r.exit == 0, r.err.constData());
+        QVERIFY2(r.out.contains("Erased 8 sector(s) the image needs"), r.out.constData());
+        QFile::remove(at(QStringLiteral("sectors-back.ws")));
+        // Two images in one megabyte: the footer's checksum cannot check out (exit 5), the dump is kept.
+        QCOMPARE(run({"dump", "sectors-back.ws", "--size", "8M"}, e).exit, 5);
+        const QByteArray back = read_file(at(QStringLiteral("sectors-back.ws")));
+        const QByteArray good = read_file(at(QStringLiteral("good.ws")));
+        QCOMPARE(back.right(0x10000), small);
+        QCOMPARE(back.left(0xF0000), good.left(0xF0000));
+    }
+
     void unknown_rom_code_is_sized_by_mirroring()
     {
         // A whole-chip image (4 MiB) whose footer names no size: the bank space repeats it.
@@ -398,11 +468,11 @@ private slots:
                                                                    "serial is plugged in"}
                                                        + present);
         QTest::newRow("list") << QStringList{"list"} << 0
-                              << QStringList{"FT232R USB UART  serial QZ000001  location 0101",
-                                             "FT232R USB UART  no serial  location 0102",
-                                             "WS Cartridge Adapter  serial QR0A1B2C  location 0111"};
+                              << QStringList{"FT232R USB UART  serial QZ000001  bus 1 device 1 (location 0101)",
+                                             "FT232R USB UART  no serial  bus 1 device 2 (location 0102)",
+                                             "WS Cartridge Adapter  serial QR0A1B2C  bus 1 device 17 (location 0111)"};
         QTest::newRow("list, the adapter named") << QStringList{"list", "--adapter", "QR0A1B2C"} << 0
-                                                 << QStringList{"serial QR0A1B2C  location 0111  (chosen)"};
+                                                 << QStringList{"serial QR0A1B2C  bus 1 device 17 (location 0111)  (chosen)"};
     }
 
     void several_ft232r()
@@ -431,6 +501,8 @@ private slots:
         QCOMPARE(adapters[1].toObject().value("serial").toString(), QString());
         QCOMPARE(adapters[1].toObject().value("description").toString(), QStringLiteral("FT232R USB UART"));
         QCOMPARE(adapters[1].toObject().value("location").toInt(), 0x0102);
+        QCOMPARE(adapters[1].toObject().value("bus").toInt(), 1);
+        QCOMPARE(adapters[1].toObject().value("device").toInt(), 2);
         QCOMPARE(adapters[0].toObject().value("chosen").toBool(), false);
         QCOMPARE(adapters[2].toObject().value("chosen").toBool(), true);
 

@@ -131,7 +131,7 @@ private slots:
             {"QUORIN_DEMO_TEST_NO_ADAPTER=1"});
         // Save write: the file must be the save's size, checked before the backup.
         row("save write: missing file", {"save", "write", "missing.sav"}, 4, "missing.sav does not exist");
-        row("save write: one byte short", {"save", "write", "short.sav"}, 1, "32767 bytes; a save of the chosen RAM SIZE is 32768");
+        row("save write: one byte short", {"save", "write", "short.sav"}, 1, "32767 bytes; the save is 32768 bytes");
         row("save write: one byte long", {"save", "write", "long.sav"}, 1, "32769 bytes");
         row("save write: a folder", {"save", "write", "folder.sav"}, 4, "not a regular file");
         row("save write: a FIFO", {"save", "write", "pipe.sav"}, 4, "not a regular file");

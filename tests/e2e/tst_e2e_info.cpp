@@ -3,6 +3,8 @@
 
 #include <QComboBox>
 #include <QtTest>
+#include <QApplication>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -33,6 +35,7 @@ class TestE2eInfo : public QObject
 private slots:
     void cartInfo_data();
     void cartInfo();
+    void first_start_shows_cart_info_whole();
     void cartInfoFailure_data();
     void cartInfoFailure();
     void startupInfo_data();
@@ -102,6 +105,22 @@ void TestE2eInfo::cartInfo_data()
         << QList<int>{0, 0, 0} << all_none;
 }
 
+void TestE2eInfo::first_start_shows_cart_info_whole()
+{
+    // No saved geometry: the window opens at its own size. The longest report: a blank
+    // cartridge (its note wraps) after the start-up lines.
+    Session s;
+    sim::adapter().insert_flash(sim::kFlashChips[2], 0x8000);
+    s.gui->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.gui.get()));
+    s.gui->startup_info();
+    QTest::mouseClick(Access::cart_info_button(*s.gui), Qt::LeftButton);
+    QVERIFY2(s.console().contains(QStringLiteral("Version : 127")) && s.console().contains(QStringLiteral("Game id : 0xff")), qPrintable(s.console()));
+    QApplication::processEvents();
+    const Console *console = Access::console(*s.gui);
+    QCOMPARE(console->verticalScrollBar()->maximum(), 0);
+}
+
 void TestE2eInfo::cartInfo()
 {
     QFETCH(int, kind);
@@ -142,9 +161,14 @@ void TestE2eInfo::cartInfo()
     QTest::mouseClick(Access::cart_info_button(*s.gui), Qt::LeftButton);
 
     const QString version = firmware == 0x1A05 ? QStringLiteral(" 110.05") : QStringLiteral(" 01.23");
+    // After the header's lines, the footer's ids from its raw bytes 6, 8 and 9 (0xFF when erased).
+    const QByteArray footer = image.isEmpty() ? QByteArray(16, char(0xFF)) : image.right(16);
+    const auto hex = [](char v) { return QStringLiteral("%1").arg(uint8_t(v), 2, 16, QLatin1Char('0')); };
+    const QStringList ids{"Publisher id : 0x" + hex(footer[6]), "Game id : 0x" + hex(footer[8]),
+                          QStringLiteral("Version : %1").arg(uint8_t(footer[9]) & 0x7F)};
     const QStringList expected =
         QStringList{"--Device information--", "Device firmware version:" + version, "", "--Flash information--"} +
-        flash_and_cart;
+        flash_and_cart + ids;
     QCOMPARE(s.appended(), lines_then_separator(expected));
 
     const CartProfile &p = s.settings()->profile();

@@ -744,18 +744,30 @@ Outcome run(Op op, Fault fault, int k)
 
 // ---- the expected console text and contents ------------------------------------------
 
+// The footer's ids as Cart Info prints them, from the raw header bytes 6, 8 and 9.
+QStringList id_lines(uint8_t publisher, uint8_t game_id, uint8_t version)
+{
+    const auto hex = [](uint8_t v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')); };
+    return {"Publisher id : 0x" + hex(publisher), "Game id : 0x" + hex(game_id),
+            QStringLiteral("Version : %1").arg(version & 0x7F)};
+}
+
 QStringList header_lines(Header h)
 {
+    const uint8_t *footer = game().data() + game().size() - 16;
     switch (h) {
     case Header::Full:
-        return {"Developer : Bandai (and misc.)", "MinimumSystem : WonderSwan Color", "ROM SIZE : 524288",
-                "RAM TYPE : SRAM.", "RAM SIZE : 8192"};
-    case Header::Half: // publisher and colour are in the first half, the sizes are not
-        return {"Developer : Bandai (and misc.)", "MinimumSystem : WonderSwan Color", "ROM SIZE : 0",
-                "RAM TYPE : NONE.", "RAM SIZE : 0"};
+        return QStringList{"Developer : Bandai (and misc.)", "MinimumSystem : WonderSwan Color", "ROM SIZE : 524288",
+                           "RAM TYPE : SRAM.", "RAM SIZE : 8192"}
+            + id_lines(footer[6], footer[8], footer[9]);
+    case Header::Half: // publisher and colour are in the first half, the sizes and ids are not
+        return QStringList{"Developer : Bandai (and misc.)", "MinimumSystem : WonderSwan Color", "ROM SIZE : 0",
+                           "RAM TYPE : NONE.", "RAM SIZE : 0"}
+            + id_lines(footer[6], 0, 0);
     case Header::Zero:
-        return {"Developer : Misc.", "MinimumSystem : WonderSwan", "ROM SIZE : 0", "RAM TYPE : NONE.",
-                "RAM SIZE : 0"};
+        return QStringList{"Developer : Misc.", "MinimumSystem : WonderSwan", "ROM SIZE : 0", "RAM TYPE : NONE.",
+                           "RAM SIZE : 0"}
+            + id_lines(0, 0, 0);
     }
     return {};
 }

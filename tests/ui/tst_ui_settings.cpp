@@ -71,6 +71,11 @@ void TestSettings::built_with_defaults()
              (QStringList{"NONE", "64 Kbit", "256 Kbit", "1 Mbit", "2 Mbit", "4 Mbit", "1 Kbit", "16 Kbit", "8 Kbit"}));
     QCOMPARE(items(SettingsTestAccess::save_type_box(s)), (QStringList{"NONE", "EEP", "SRAM"}));
     QCOMPARE(items(SettingsTestAccess::sys_type_box(s)), (QStringList{"WSX"}));
+    // Where the save type is chosen, the EEPROM entry says that it cannot be transferred.
+    const QString eeprom_tip = SettingsTestAccess::save_type_box(s)->itemData(1, Qt::ToolTipRole).toString();
+    QVERIFY2(eeprom_tip.contains(QStringLiteral("EEPROM")) && eeprom_tip.contains(QStringLiteral("no command")),
+             qPrintable(eeprom_tip));
+    QVERIFY(SettingsTestAccess::save_type_box(s)->itemData(2, Qt::ToolTipRole).toString().isEmpty());
 
     for (Box box : {&SettingsTestAccess::rom_size_box, &SettingsTestAccess::save_size_box,
                     &SettingsTestAccess::save_type_box, &SettingsTestAccess::sys_type_box})

@@ -12,6 +12,9 @@
 #include "stop_signals.h"
 #include "test_platform.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
@@ -111,6 +114,7 @@ private slots:
     void closing_waits_for_a_cancelled_dump();
     void closing_waits_for_an_erase_to_finish();
     void closing_idle_window_returns_at_once();
+    void close_question_goes_when_the_run_ends();
     void stop_signals_reach_the_event_loop_data();
     void stop_signals_reach_the_event_loop();
     void stop_signal_cancels_a_dump_and_closes();
@@ -169,6 +173,54 @@ void TestShutdown::closing_waits_for_an_erase_to_finish()
     QCOMPARE(result.count(), 1);
     QCOMPARE(result.at(0).at(0).toInt(), 1);
     QCOMPARE(progress.last().at(0).toInt(), 100);
+    worker->port = nullptr;
+}
+
+void TestShutdown::close_question_goes_when_the_run_ends()
+{
+    Gui gui;
+    gui.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&gui));
+    ReadFlashThread *worker = GuiTestAccess::read_flash_thread(gui);
+    GatedPort port;
+    QTemporaryFile out;
+    QVERIFY(out.open());
+    worker->port = &port;
+    worker->file = std::fopen(QFile::encodeName(out.fileName()).constData(), "wb");
+    QVERIFY(worker->file);
+    worker->profile.rom_size = 0x10000; // one bank: ends as soon as its read is let go
+    gui.setEnabledButtons(false);
+    worker->start(QThread::NormalPriority);
+    QTRY_VERIFY(port.reached_a_read());
+
+    // Once the question is up, the run is let go and ends by itself. Should the question
+    // stay, the guard answers it after a while so that the test cannot hang.
+    bool asked = false;
+    bool still_asked = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!asked && qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = true;
+            port.let_go();
+        }
+    });
+    watch.start();
+    QTimer::singleShot(20000, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            still_asked = true;
+            box->done(QMessageBox::No);
+        }
+    });
+    const bool closed = gui.close();
+    watch.stop();
+
+    QVERIFY(asked);
+    QVERIFY(!still_asked);
+    QVERIFY(!closed); // nothing was cancelled: the window stays with the result in view
+    QVERIFY(gui.isVisible());
+    QVERIFY(worker->wait(5000));
+    QVERIFY(worker->file == nullptr);
     worker->port = nullptr;
 }
 
