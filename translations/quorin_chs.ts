@@ -187,6 +187,14 @@
         <translation>不是普通文件（文件夹、设备或管道）</translation>
     </message>
     <message>
+        <source>it is a symbolic link, which is never written through</source>
+        <translation>这是符号链接，绝不会透过它写入</translation>
+    </message>
+    <message>
+        <source>a file of that name appeared meanwhile and was left as it is; the data is kept as %1</source>
+        <translation>期间出现了同名文件，已保持原样；数据保存为 %1</translation>
+    </message>
+    <message>
         <source>%1 does not exist. Check the name and the folder.</source>
         <translation>%1 不存在。请检查名称和文件夹。</translation>
     </message>

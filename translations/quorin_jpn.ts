@@ -187,6 +187,14 @@
         <translation>通常のファイルではありません(フォルダ、デバイスまたはパイプ)</translation>
     </message>
     <message>
+        <source>it is a symbolic link, which is never written through</source>
+        <translation>シンボリックリンクです。リンク先に書き込むことはありません</translation>
+    </message>
+    <message>
+        <source>a file of that name appeared meanwhile and was left as it is; the data is kept as %1</source>
+        <translation>その間に同じ名前のファイルが現れたため、そのままにしました。データは %1 として保存されています</translation>
+    </message>
+    <message>
         <source>%1 does not exist. Check the name and the folder.</source>
         <translation>%1 は存在しません。名前とフォルダを確認してください。</translation>
     </message>

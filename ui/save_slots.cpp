@@ -66,11 +66,9 @@ void Gui::write_ram()
     // Nothing is overwritten without a backup of what the save memory holds now; the backup
     // lands in its folder only once it is whole.
     QString why;
-    const QString backup_path = new_save_backup_path(slot_game, &why);
-    std::unique_ptr<AtomicOutput> backup(why.isEmpty() ? new AtomicOutput(backup_path) : nullptr);
-    if (backup && !backup->open())
-        why = backup->error();
-    if (!why.isEmpty()) {
+    QString backup_path;
+    std::unique_ptr<AtomicOutput> backup = open_new_save_backup(slot_game, &backup_path, &why);
+    if (!backup) {
         input.close();
         console->print_line(tr("Could not create the save backup %1: %2").arg(backup_path, why));
         print_error(kResultBackupFailed);

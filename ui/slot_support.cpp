@@ -96,7 +96,10 @@ bool Gui::open_output_file(bool suffix_added, AbstractPort *port, std::unique_pt
     }
     // The dump goes to a file beside the target and replaces it only once whole. A null
     // stream is handed over as is: the worker reports it as -2.
-    output.reset(new AtomicOutput(file_path));
+    // A name taken when the user was asked (the dialog or the question above) may be replaced;
+    // one that is taken only later, while the run reads, never is.
+    const bool taken = QFileInfo::exists(file_path) || QFileInfo(file_path).isSymLink();
+    output.reset(new AtomicOutput(file_path, taken ? AtomicOutput::Mode::Replace : AtomicOutput::Mode::New));
     file = nullptr;
     if (output->open())
         file = output->stream();

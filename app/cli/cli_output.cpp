@@ -5,6 +5,7 @@
 #include "exit_codes.h"
 #include "result_codes.h"
 #include "run_log.h"
+#include "safe_text.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -58,8 +59,11 @@ QStringList CliOutput::report_lines() const
     return all;
 }
 
-void CliOutput::say(const QString &line)
+void CliOutput::say(const QString &text)
 {
+    // Names, list contents and USB strings travel in these lines: nothing in them may start a
+    // line of its own or reach the terminal as an escape sequence.
+    const QString line = safe_text(text);
     lines_ << line;
     if (!json_ && !quiet_)
         put(stdout, line + QLatin1Char('\n'));
@@ -75,11 +79,11 @@ void CliOutput::set(const QString &key, const QJsonValue &value) { object_.inser
 
 int CliOutput::fail(int exit, const QString &cause, const QString &todo)
 {
-    QString line = cause.simplified();
+    QString line = safe_text(cause).simplified();
     while (line.endsWith(QLatin1Char('.')) || line.endsWith(QLatin1Char('!')))
         line.chop(1);
     if (!todo.isEmpty())
-        line += QStringLiteral(": ") + todo;
+        line += QStringLiteral(": ") + safe_text(todo);
     if (!line.endsWith(QLatin1Char('.')))
         line += QLatin1Char('.');
     error_ = line;

@@ -5,6 +5,7 @@
 #include "cart_profile.h"
 #include "cli_output.h"
 #include "exit_codes.h"
+#include "file_system.h"
 #include "input_file.h"
 #include "known_dumps.h"
 #include "result_codes.h"
@@ -184,9 +185,12 @@ bool may_write(CliContext &c, const QString &path, int *exit)
     const QString problem = output_problem(c.args, path);
     if (problem.isEmpty())
         return true;
+    const fsys::Kind kind = fsys::kind_of(path.toUtf8().toStdString());
     *exit = c.out.fail(kExitFile, problem,
-                       QFileInfo(path).isFile() ? QStringLiteral("choose another name, or pass --force to replace it")
-                                                : QStringLiteral("choose a file name"));
+                       kind == fsys::Kind::Regular ? QStringLiteral("choose another name, or pass --force to replace it")
+                       : kind == fsys::Kind::Link
+                           ? QStringLiteral("choose another name, or pass --force to replace the link itself by the file")
+                           : QStringLiteral("choose a file name"));
     return false;
 }
 
@@ -202,12 +206,37 @@ bool input_usable(CliContext &c, const QString &path, int *exit)
 
 QString output_problem(const CliArgs &args, const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
+    // The name itself is looked at: a link, dangling or not, is never written through.
+    switch (fsys::kind_of(path.toUtf8().toStdString())) {
+    case fsys::Kind::Folder:
+    case fsys::Kind::Other:
         return QStringLiteral("%1 is not a regular file (a folder, device or pipe)").arg(path);
-    if (info.exists() && !args.force)
-        return QStringLiteral("%1 already exists").arg(path);
+    case fsys::Kind::Link:
+        if (QFileInfo(path).exists() && !QFileInfo(path).isFile())
+            return QStringLiteral("%1 is not a regular file (a folder, device or pipe)").arg(path);
+        return args.force ? QString() : QStringLiteral("%1 is a symbolic link, which is never written through").arg(path);
+    case fsys::Kind::Regular:
+        return args.force ? QString() : QStringLiteral("%1 already exists").arg(path);
+    case fsys::Kind::None:
+        break;
+    }
     return QString();
+}
+
+AtomicOutput::Mode output_mode(const CliArgs &args)
+{
+    return args.force ? AtomicOutput::Mode::Replace : AtomicOutput::Mode::New;
+}
+
+int output_failure(CliContext &c, const AtomicOutput &output, const QString &untouched)
+{
+    if (!output.kept().isEmpty())
+        return c.out.fail(kExitFile,
+                          QStringLiteral("%1 appeared while the run was writing and was left as it is; the data is "
+                                         "kept as %2")
+                              .arg(output.target(), output.kept()),
+                          QStringLiteral("look at both files, then rename the one to keep"));
+    return c.out.fail(kExitFile, QStringLiteral("cannot write %1 (%2)").arg(output.target(), output.error()), untouched);
 }
 
 QString report_problem(const CliArgs &args)

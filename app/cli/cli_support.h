@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "adapter_choice.h"
+#include "atomic_output.h"
 
 #include <QJsonArray>
 
@@ -56,6 +57,11 @@ bool input_usable(CliContext &c, const QString &path, int *exit);
 // Why `path` may not be written as an output ("" when it may): not a regular file, or an
 // existing file without --force.
 QString output_problem(const CliArgs &args, const QString &path);
+// How an output is put in place: over what has its name only with --force.
+AtomicOutput::Mode output_mode(const CliArgs &args);
+// The failure of an output's commit: the name taken meanwhile (where the data is kept), or
+// the system's reason, then `untouched`. Exit code kExitFile.
+int output_failure(CliContext &c, const AtomicOutput &output, const QString &untouched);
 // Why the --report file may not be written ("" when it may): as any output, and never the
 // run's own input or output.
 QString report_problem(const CliArgs &args);

@@ -68,6 +68,12 @@ bool dump_target(CliContext &c, DumpTarget *t, int *exit)
         t->untouched = QStringLiteral("Nothing was written into %1: the data read so far was discarded.").arg(file);
         return true;
     }
+    // A folder named without the separator is refused, not written beside as FILE.ws.
+    if (QFileInfo(file).isDir()) {
+        *exit = c.out.fail(kExitFile, QStringLiteral("%1 is a folder, not a regular file").arg(file),
+                           QStringLiteral("write %1/ to name the dump in it, or give the dump a file name").arg(file));
+        return false;
+    }
     t->path = with_dump_suffix(file);
     t->beside = t->path;
     t->untouched = output_untouched_line(t->path);
@@ -208,7 +214,7 @@ int run_dump(CliContext &c)
     // A folder dump's file is opened once its name is known.
     std::unique_ptr<AtomicOutput> output;
     if (!target.folder) {
-        output.reset(new AtomicOutput(target.path));
+        output.reset(new AtomicOutput(target.path, output_mode(c.args)));
         if (!output->open())
             return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(target.path, output->error()),
                               QStringLiteral("check the path and the folder's permissions"));
@@ -264,7 +270,7 @@ int run_dump(CliContext &c)
     if (target.folder) {
         if (!name_folder_dump(c, report, &target, &exit))
             return exit;
-        output.reset(new AtomicOutput(target.path));
+        output.reset(new AtomicOutput(target.path, output_mode(c.args)));
         if (!output->open())
             return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(target.path, output->error()),
                               target.untouched);
@@ -278,9 +284,8 @@ int run_dump(CliContext &c)
     if (!output->commit()) {
         pass.code = kResultFileTransfer;
         pass.file_errno = output->error_number();
-        if (!pass.file_errno)
-            return c.out.fail(kExitFile, QStringLiteral("cannot write %1 (%2)").arg(target.path, output->error()),
-                              target.untouched);
+        if (!pass.file_errno || !output->kept().isEmpty())
+            return output_failure(c, *output, target.untouched);
         return pass_failure(c, pass, target);
     }
     c.out.say(lines);

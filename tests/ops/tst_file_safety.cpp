@@ -99,7 +99,7 @@ void TestFileSafety::commitPutsBytesInPlace()
         QVERIFY(put(target, old));
     const QByteArray fresh = pattern(new_size, 2);
 
-    AtomicOutput out(target);
+    AtomicOutput out(target, old_size >= 0 ? AtomicOutput::Mode::Replace : AtomicOutput::Mode::New);
     QVERIFY(out.open());
     QVERIFY(out.stream());
     QVERIFY(write_all(out.stream(), fresh));
@@ -141,7 +141,7 @@ void TestFileSafety::uncommittedOutputLeavesTarget()
         QVERIFY(put(target, old));
     const QByteArray fresh = pattern(100000, 4);
 
-    auto out = std::make_unique<AtomicOutput>(target);
+    auto out = std::make_unique<AtomicOutput>(target, AtomicOutput::Mode::Replace);
     QVERIFY(out->open());
     QVERIFY(write_all(out->stream(), fresh));
     QCOMPARE(std::fflush(out->stream()), 0); // the temporary file holds the bytes now
@@ -266,7 +266,7 @@ void TestFileSafety::fullDiskKeepsTarget()
     const QByteArray fresh = pattern(8 * int(kLimit), 8);
 
     const int saw = with_file_size_limit(kLimit, [&] {
-        AtomicOutput out(target);
+        AtomicOutput out(target, AtomicOutput::Mode::Replace);
         if (!out.open())
             return 0;
         int r = kOpened;
@@ -456,10 +456,14 @@ void TestFileSafety::inputChecks()
             QVERIFY(in.problem.isEmpty());
             QCOMPARE(in.size, size);
             QCOMPARE(std::ftell(in.file), 0L);
-            QByteArray start(int(qMin<qint64>(size, 64)), '\0');
-            QCOMPARE(std::fread(start.data(), 1, std::size_t(start.size()), in.file), std::size_t(start.size()));
-            QCOMPARE(start, head.left(start.size()));
-            QCOMPARE(open_descriptors(), fds_before + 1);
+            // The whole file was read at check time: the stream gives all of it and holds no
+            // descriptor of the file.
+            QByteArray all(int(size), '\0');
+            QCOMPARE(std::fread(all.data(), 1, std::size_t(all.size()), in.file), std::size_t(all.size()));
+            QCOMPARE(std::fgetc(in.file), EOF);
+            QCOMPARE(all.left(head.size()), head.left(all.size()));
+            QVERIFY(all == contents(path));
+            QCOMPARE(open_descriptors(), fds_before);
             in.close();
         } else {
             QVERIFY2(!in.ok() && !in.file, qPrintable(where));
