@@ -47,21 +47,8 @@ QString save_backup_name(const BackupGame &game, const QDateTime &when, int coun
     return name + QStringLiteral(".sav");
 }
 
-QString new_save_backup_path(const BackupGame &game, QString *why)
-{
-    const QString dir = save_backup_dir();
-    const QDateTime now = QDateTime::currentDateTime();
-    QString path = dir + QLatin1Char('/') + save_backup_name(game, now);
-    // Two writes within one second must not share a backup.
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = dir + QLatin1Char('/') + save_backup_name(game, now, n);
-    why->clear();
-    if (!QDir().mkpath(dir))
-        *why = QCoreApplication::translate("Gui", "the folder %1 cannot be created").arg(QDir::toNativeSeparators(dir));
-    return path;
-}
-
-std::unique_ptr<AtomicOutput> open_new_save_backup(const BackupGame &game, QString *path, QString *why)
+std::unique_ptr<AtomicOutput> open_new_save_backup(const BackupGame &game, QString *path, QString *why,
+                                                   const QDateTime &when)
 {
     const QString dir = save_backup_dir();
     why->clear();
@@ -70,7 +57,7 @@ std::unique_ptr<AtomicOutput> open_new_save_backup(const BackupGame &game, QStri
         *why = QCoreApplication::translate("Gui", "the folder %1 cannot be created").arg(QDir::toNativeSeparators(dir));
         return nullptr;
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = when.isValid() ? when : QDateTime::currentDateTime();
     // The name is taken by creating it (never assumed free after a look), so a run that took
     // the same second's name first makes this one go on to the next counter.
     for (int n = 1; n <= kMaxBackupCounter; ++n) {

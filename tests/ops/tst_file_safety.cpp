@@ -67,6 +67,10 @@ private slots:
     void refusesTargets_data();
     void refusesTargets();
     void commitOntoFolderThatAppeared();
+    void linksAreNeverWrittenThrough_data();
+    void linksAreNeverWrittenThrough();
+    void nameTakenMeanwhileKeepsBoth();
+    void inputChangedAfterCheckChangesNothing();
     void fullDiskKeepsTarget_data();
     void fullDiskKeepsTarget();
     void fullDiskWholeFile_data();
@@ -238,6 +242,104 @@ void TestFileSafety::commitOntoFolderThatAppeared()
     QVERIFY(QFileInfo(target).isDir());
     QCOMPARE(entries(target), QStringList{QStringLiteral("keep")});
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("save.sav")});
+}
+
+void TestFileSafety::linksAreNeverWrittenThrough_data()
+{
+    QTest::addColumn<QString>("link_to"); // "" dangling, "file" a file outside the folder
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("a dangling link") << "" << false;
+    QTest::newRow("a link to a file elsewhere") << "file" << false;
+    QTest::newRow("a dangling link, replace") << "" << true;
+    QTest::newRow("a link to a file elsewhere, replace") << "file" << true;
+}
+
+// A link named like the output is refused, or (when the user said replace) replaced itself by
+// the file; where it points is never written, created or changed.
+void TestFileSafety::linksAreNeverWrittenThrough()
+{
+    QFETCH(QString, link_to);
+    QFETCH(bool, replace);
+
+    QTemporaryDir dir, elsewhere;
+    const QString pointed = elsewhere.filePath(QStringLiteral("victim.bin"));
+    const QByteArray victim = pattern(900, 14);
+    if (!link_to.isEmpty())
+        QVERIFY(put(pointed, victim));
+    const QString target = dir.filePath(QStringLiteral("out.ws"));
+    QVERIFY(make_link(pointed, target));
+    const QByteArray fresh = pattern(5000, 15);
+
+    AtomicOutput out(target, replace ? AtomicOutput::Mode::Replace : AtomicOutput::Mode::New);
+    if (!replace) {
+        QVERIFY(!out.open());
+        QCOMPARE(out.error_number(), EEXIST);
+        QVERIFY(out.error().contains(QLatin1String("symbolic link")));
+    } else {
+        QVERIFY2(out.open(), qPrintable(out.error()));
+        QVERIFY(write_all(out.stream(), fresh));
+        QVERIFY2(out.commit(), qPrintable(out.error()));
+        QCOMPARE(kind_of(target), mode_t(S_IFREG));
+        QCOMPARE(contents(target), fresh);
+    }
+    if (!replace)
+        QCOMPARE(kind_of(target), mode_t(S_IFLNK));
+    // Where the link pointed is as it was: missing, or the file with its bytes.
+    QCOMPARE(QFileInfo::exists(pointed), !link_to.isEmpty());
+    if (!link_to.isEmpty())
+        QCOMPARE(contents(pointed), victim);
+    QCOMPARE(entries(elsewhere.path()), link_to.isEmpty() ? QStringList() : QStringList{QStringLiteral("victim.bin")});
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("out.ws")});
+}
+
+// Another program saved a file under the output's name while the run wrote: the final step
+// does not replace it; the run's data is kept beside it under a name that says so.
+void TestFileSafety::nameTakenMeanwhileKeepsBoth()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("race.wsc"));
+    AtomicOutput out(target);
+    QVERIFY(out.open());
+    const QByteArray ours = pattern(70000, 16);
+    QVERIFY(write_all(out.stream(), ours));
+    const QByteArray theirs = pattern(3000, 17);
+    QVERIFY(put(target, theirs));
+    QVERIFY(put(target + QStringLiteral(".new"), pattern(10, 18))); // even that name is taken
+
+    QVERIFY(!out.commit());
+    QCOMPARE(out.error_number(), EEXIST);
+    QCOMPARE(contents(target), theirs);
+    QCOMPARE(out.kept(), target + QStringLiteral(".new2"));
+    QCOMPARE(contents(out.kept()), ours);
+    QVERIFY(out.error().contains(out.kept()));
+    QCOMPARE(entries(dir.path()),
+             (QStringList{QStringLiteral("race.wsc"), QStringLiteral("race.wsc.new"), QStringLiteral("race.wsc.new2")}));
+}
+
+// What was checked is what is used: the stream holds the bytes as they were at check time,
+// whatever happens to the file afterwards (rewritten, cut short, replaced by a link).
+void TestFileSafety::inputChangedAfterCheckChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("image.ws"));
+    const QByteArray checked = pattern(0x20000, 19);
+    QVERIFY(put(path, checked));
+    FlashModel model = find_flash_model(0x0C0C0404u);
+    InputFile in = open_flash_image(path, model);
+    QVERIFY2(in.ok(), qPrintable(in.problem));
+
+    QVERIFY(put(path, QByteArray())); // emptied, as during a long erase
+    QVERIFY(QFile::remove(path));
+    QVERIFY(make_link(QStringLiteral("/dev/zero"), path));
+
+    QCOMPARE(std::fseek(in.file, 0, SEEK_END), 0);
+    QCOMPARE(std::ftell(in.file), long(checked.size()));
+    std::rewind(in.file);
+    QByteArray read(checked.size() + 10, '\0');
+    QCOMPARE(std::fread(read.data(), 1, std::size_t(read.size()), in.file), std::size_t(checked.size()));
+    read.truncate(checked.size());
+    QVERIFY(read == checked);
+    in.close();
 }
 
 void TestFileSafety::fullDiskKeepsTarget_data()
@@ -498,6 +600,8 @@ void TestFileSafety::sameFile_data()
     QTest::newRow("two new names, one through a linked folder") << "{dir}/subl/new.bin" << "{dir}/sub/new.bin" << true;
     QTest::newRow("two different new names") << "{dir}/new.bin" << "{dir}/other.bin" << false;
     QTest::newRow("one new name in two folders") << "{dir}/new.bin" << "{dir}/sub/new.bin" << false;
+    // Inode 1 on two file systems: the device tells them apart.
+    QTest::newRow("/proc and /sys") << "/proc" << "/sys" << false;
     QTest::newRow("no name") << "" << "{dir}/a.bin" << false;
     QTest::newRow("no names") << "" << "" << false;
 }
