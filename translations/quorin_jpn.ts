@@ -187,6 +187,34 @@
         <translation>通常のファイルではありません(フォルダ、デバイスまたはパイプ)</translation>
     </message>
     <message>
+        <source>The whole save was written, but the read-back did not end: verify with Read RAM and compare it with the file.</source>
+        <translation>セーブはすべて書き込まれましたが、読み戻しが終わっていません。Read RAM で読み出してファイルと比較して確認してください。</translation>
+    </message>
+    <message>
+        <source>Every block was programmed, but the read-back did not end: verify with Read ROM and compare the dump with the image.</source>
+        <translation>すべてのブロックを書き込みましたが、読み戻しが終わっていません。Read ROM でダンプしてイメージと比較して確認してください。</translation>
+    </message>
+    <message>
+        <source>The whole save was written, but the read-back did not end: it is not verified.</source>
+        <translation>セーブはすべて書き込まれましたが、読み戻しが終わっていないため検証されていません。</translation>
+    </message>
+    <message>
+        <source>Every block was programmed, but the read-back did not end: the chip is not verified.</source>
+        <translation>すべてのブロックを書き込みましたが、読み戻しが終わっていないためチップは検証されていません。</translation>
+    </message>
+    <message>
+        <source>The flash chip is partly programmed.</source>
+        <translation>フラッシュチップは一部だけ書き込まれています。</translation>
+    </message>
+    <message>
+        <source>The flash chip is erased and blank; nothing was programmed.</source>
+        <translation>フラッシュチップは消去され空です。何も書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>The erase ended but the chip does not read blank; nothing was programmed.</source>
+        <translation>消去は終わりましたが、チップが空と読めません。何も書き込まれていません。</translation>
+    </message>
+    <message>
         <source>it is a symbolic link, which is never written through</source>
         <translation>シンボリックリンクです。リンク先に書き込むことはありません</translation>
     </message>

@@ -127,6 +127,18 @@ int run_program(CliContext &c)
             image.close();
             return exit;
         }
+        // A stop during the erase is honoured now that it has ended: nothing is programmed.
+        if (interrupted()) {
+            image.close();
+            return c.out.fail_result(kResultCanceled,
+                                     probed.blank() ? gui_text("The flash chip is erased and blank; nothing was "
+                                                               "programmed.")
+                                                    : gui_text("The erase ended but the chip does not read blank; "
+                                                               "nothing was programmed."),
+                                     QStringLiteral("program it with '%1 program %2'%3")
+                                         .arg(QLatin1String(cli_program_name()), c.args.file,
+                                              probed.blank() ? QString() : QStringLiteral(" --erase")));
+        }
     }
     const FlashWritePlan plan = plan_flash_write(probed);
     if (plan.refusal.refused()) {
@@ -167,17 +179,19 @@ int run_program(CliContext &c)
         if (code == kResultDeviceOpen)
             return adapter_failure(c, code);
         QString detail = file_errno ? QString::fromLocal8Bit(std::strerror(file_errno)) : QString();
-        const QString state = program_outcome_line(code, record);
-        if (!state.isEmpty())
-            detail += (detail.isEmpty() ? QString() : QStringLiteral(". ")) + state;
-        if (state.isEmpty())
+        SaveWriteOutcome outcome =
+            program_outcome(code, record, c.args.file, size, QString::fromLatin1(cli_program_name()));
+        // After an erase, "nothing was written" would hide that the chip is now blank.
+        if (c.args.erase && !record.cartridge_changed)
+            outcome.state = gui_text("The flash chip is erased and blank; nothing was programmed.");
+        if (!outcome.state.isEmpty())
+            detail += (detail.isEmpty() ? QString() : QStringLiteral(". ")) + outcome.state;
+        if (outcome.todo.isEmpty())
             return c.out.fail_result(code, detail);
-        // Running the same command again would be refused (the chip is not blank): say what works.
-        const QString again =
-            QStringLiteral("erase and program again: %1 program %2 --erase").arg(QLatin1String(cli_program_name()), c.args.file);
         const bool link = code == kResultDeviceTransfer || code == kResultTimeout || code == kResultFailure;
         return c.out.fail_result(code, detail,
-                                 link ? QStringLiteral("check the cable and the cartridge contacts, then ") + again : again);
+                                 link ? QStringLiteral("check the cable and the cartridge contacts, then ") + outcome.todo
+                                      : outcome.todo);
     }
     put_timing(c.out, elapsed, size);
     return kExitOk;
