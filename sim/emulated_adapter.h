@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,15 @@ struct Faults {
     // with a data line left floating; the memory itself keeps its value.
     int64_t unstable_save_offset = -1;
     bool endless_erase = false;          // command 135 never reports completion
+    int flip_data_at_frame = -1;         // this ROM or save read gives its first byte xor 0x01, silently
     // Other FT232R devices (serial cables and the like, by serial; "" for one without),
     // listed before the adapter. They are not the adapter: every attempt to open one is
     // counted (other_device_opens) and refused, so nothing can be written into them.
     std::vector<std::string> other_ft232r;
+    // Called as each frame is accepted, before it is answered: a test does something at a
+    // chosen point of a run (a second program writing a file, a signal, this frame's reply
+    // corrupted by setting corrupt_reply_at_frame to `frame_no`). Must not call the adapter.
+    std::function<void(int frame_no, uint8_t command, Faults &faults)> on_frame;
 };
 
 struct FrameRecord {

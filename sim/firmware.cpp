@@ -114,6 +114,8 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
     rec.length = get24(f + wire::kLengthAt);
     std::memcpy(rec.data.data(), f + wire::kDataAt, wire::kDataSize);
     log.push_back(rec);
+    if (faults.on_frame)
+        faults.on_frame(frame_no, rec.command, faults);
 
     if (brownout(frame_no)) {
         after_frame(frame_no);
@@ -141,6 +143,8 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
         if (reply_buf.size() < rec.length)
             reply_buf.resize(rec.length);
         read_block(rec.address, rec.length, t, reply_buf.data());
+        if (faults.flip_data_at_frame == frame_no && rec.length > 0)
+            reply_buf[0] ^= 0x01;
         reply(frame_no, false, reply_buf.data(), rec.length, t);
         break;
     case kWriteBus:

@@ -1,5 +1,6 @@
 // Private helpers shared by the window's operation slots.
 #include "gui.h"
+#include "safe_text.h"
 
 #include "abstract_port.h"
 #include "adapter_dialog.h"
@@ -104,7 +105,7 @@ bool Gui::open_output_file(bool suffix_added, AbstractPort *port, std::unique_pt
     if (output->open())
         file = output->stream();
     else
-        pending_causes[kResultFileOpen] = tr("File %1: %2").arg(file_path, output->error());
+        pending_causes[kResultFileOpen] = tr("File %1: %2").arg(safe_text(file_path), output->error());
     return true;
 }
 
@@ -149,5 +150,5 @@ bool Gui::attach_open_port(QThread *worker, AbstractPort *&port)
 
 QString Gui::file_open_cause() const
 {
-    return tr("File %1: %2").arg(file_path, QString::fromLocal8Bit(std::strerror(errno)));
+    return tr("File %1: %2").arg(safe_text(file_path), QString::fromLocal8Bit(std::strerror(errno)));
 }

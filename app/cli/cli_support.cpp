@@ -83,7 +83,7 @@ QJsonArray adapters_json(const std::vector<ListedAdapter> &present, const QByteA
     QJsonArray adapters;
     for (const ListedAdapter &a : present) {
         QJsonObject o;
-        o.insert(QStringLiteral("serial"), QString::fromLatin1(a.serial));
+        o.insert(QStringLiteral("serial"), QString::fromUtf8(a.serial));
         o.insert(QStringLiteral("description"), a.description);
         o.insert(QStringLiteral("location"), int(a.location));
         o.insert(QStringLiteral("readable"), a.readable);
@@ -108,7 +108,7 @@ int choice_failure(CliContext &c, const AdapterSelection &s)
 {
     c.out.set(QStringLiteral("adapters"), adapters_json(s.present, chosen_adapter()));
     const QString list_hint = QStringLiteral("'%1 list' shows them").arg(QString::fromLatin1(cli_program_name()));
-    const QString chosen = QString::fromLatin1(chosen_adapter());
+    const QString chosen = QString::fromUtf8(chosen_adapter());
     switch (s.pick) {
     case AdapterPick::ChoiceNeeded:
         return c.out.fail(kExitAdapter,

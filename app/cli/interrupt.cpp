@@ -46,4 +46,6 @@ const std::atomic<bool> *interrupt_flag() { return &g_cancel; }
 
 bool interrupted() { return g_cancel.load(std::memory_order_relaxed); }
 
+void request_stop() { g_cancel.store(true, std::memory_order_relaxed); }
+
 void set_erase_running(bool running) { g_erasing.store(running, std::memory_order_relaxed); }

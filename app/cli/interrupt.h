@@ -12,6 +12,8 @@
 void install_interrupt_handler();
 const std::atomic<bool> *interrupt_flag();
 bool interrupted();
+// Stops the run as a stop signal does (an output the run cannot write to any more).
+void request_stop();
 // Marks the span of an erase (which the chip cannot stop).
 void set_erase_running(bool running);
 

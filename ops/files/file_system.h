@@ -43,7 +43,7 @@ int remove_file(const std::string &path);
 int open_append(const std::string &path, int *fd);
 // Appends all `size` bytes to `fd` in one write. A write that stops short is rolled back: the
 // file is cut back to the length it had, so that no torn entry stays for the next one to be
-// glued to. ENOSPC (or the system's reason) when not all was written.
+// glued to; the reason is the system's (ENOSPC, EFBIG, …).
 int append_whole(int fd, const void *data, std::size_t size);
 
 // Takes the exclusive lock of the whole of `fd`'s file without waiting; EWOULDBLOCK (or

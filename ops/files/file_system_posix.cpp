@@ -105,12 +105,23 @@ int append_whole(int fd, const void *data, std::size_t size)
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return errno;
-    const ssize_t written = ::write(fd, data, size);
-    if (written == ssize_t(size))
-        return 0;
-    // A full disk gives a short count first and ENOSPC only on the next write.
-    const int number = written < 0 ? errno : ENOSPC;
-    if (written > 0) {
+    const char *bytes = static_cast<const char *>(data);
+    std::size_t done = 0;
+    int number = 0;
+    // One write normally takes all; one that stops short is followed by one for the rest,
+    // which either ends the entry or gives the real reason (ENOSPC, EFBIG, EIO).
+    while (number == 0 && done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            number = errno;
+        else if (n == 0)
+            number = EIO;
+        else
+            done += std::size_t(n);
+    }
+    if (number != 0 && done > 0) {
         const int ignored = ::ftruncate(fd, st.st_size); // the reason stays the write's
         (void)ignored;
     }

@@ -153,12 +153,21 @@ int append_whole(int fd, const void *data, std::size_t size)
     LARGE_INTEGER end = {};
     if (!SetFilePointerEx(h, end, nullptr, FILE_END))
         return last_error();
-    DWORD written = 0;
-    const BOOL ok = WriteFile(h, data, DWORD(size), &written, nullptr);
-    if (ok && written == size)
-        return 0;
-    const int number = ok ? ENOSPC : last_error();
-    if (written > 0 && SetFilePointerEx(h, old_size, nullptr, FILE_BEGIN))
+    const char *bytes = static_cast<const char *>(data);
+    std::size_t done = 0;
+    int number = 0;
+    // One write normally takes all; one that stops short is followed by one for the rest,
+    // which either ends the entry or gives the real reason.
+    while (number == 0 && done < size) {
+        DWORD written = 0;
+        if (!WriteFile(h, bytes + done, DWORD(size - done), &written, nullptr))
+            number = last_error();
+        else if (written == 0)
+            number = EIO;
+        else
+            done += written;
+    }
+    if (number != 0 && done > 0 && SetFilePointerEx(h, old_size, nullptr, FILE_BEGIN))
         SetEndOfFile(h); // the reason stays the write's
     return number;
 }
