@@ -91,6 +91,9 @@ bool prepare_adapter(QString *error)
     const QString state = demo_state_path();
     if (state.isEmpty())
         return true;
+    // Held until the program ends: a second run on the same state would lose this one's changes.
+    if (!lock_demo_state(state, error))
+        return false;
     g_state_loaded = load_demo_state(state, error);
     return g_state_loaded;
 }
@@ -106,3 +109,9 @@ bool release_adapter(QString *error)
 
 // The window's choice names a real adapter, never the emulated one.
 QByteArray remembered_adapter() { return QByteArray(); }
+
+QStringList session_files()
+{
+    const QString state = demo_state_path();
+    return state.isEmpty() ? QStringList() : QStringList{state, demo_state_lock_path(state)};
+}

@@ -9,6 +9,8 @@
 #include "input_file.h"
 #include "known_dumps.h"
 #include "result_codes.h"
+#include "run_log.h"
+#include "save_backup.h"
 #include "usb_port.h"
 
 #include <QCoreApplication>
@@ -186,6 +188,10 @@ bool may_write(CliContext &c, const QString &path, int *exit)
     if (problem.isEmpty())
         return true;
     const fsys::Kind kind = fsys::kind_of(path.toUtf8().toStdString());
+    if (!read_file_problem(c.args, path).isEmpty()) {
+        *exit = c.out.fail(kExitFile, problem, QStringLiteral("choose another name (not even --force replaces it)"));
+        return false;
+    }
     *exit = c.out.fail(kExitFile, problem,
                        kind == fsys::Kind::Regular ? QStringLiteral("choose another name, or pass --force to replace it")
                        : kind == fsys::Kind::Link
@@ -204,8 +210,48 @@ bool input_usable(CliContext &c, const QString &path, int *exit)
     return false;
 }
 
+namespace {
+
+// Whether `path` is `folder` or lies in it (folders compared once their links are resolved).
+bool in_folder(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString where = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    const QString dir = QFileInfo(folder).canonicalFilePath();
+    return !dir.isEmpty() && (where == dir || same_file(path, folder));
+}
+
+} // namespace
+
+QString read_file_problem(const CliArgs &args, const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    // The lists a run loads, and any new file that the next run would load as one.
+    const bool list_name = path.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive)
+                           || path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+    for (const QString &dir : known_dump_dirs(args)) {
+        if (list_name && in_folder(path, dir))
+            return QStringLiteral("%1 is a known-dump list in %2, which runs read").arg(path, dir);
+    }
+    if (in_folder(path, run_log_folder()) && run_log_day(QFileInfo(path).fileName()).isValid())
+        return QStringLiteral("%1 is a daily log of runs").arg(path);
+    if (in_folder(path, save_backup_dir()))
+        return QStringLiteral("%1 is in the save backups folder %2").arg(path, save_backup_dir());
+    for (const QString &own : session_files()) {
+        if (same_file(path, own))
+            return QStringLiteral("%1 is the demo state file, which this run reads and writes").arg(path);
+    }
+    return QString();
+}
+
 QString output_problem(const CliArgs &args, const QString &path)
 {
+    // Not even --force lets an output replace a file that runs read.
+    const QString read = read_file_problem(args, path);
+    if (!read.isEmpty())
+        return read;
     // The name itself is looked at: a link, dangling or not, is never written through.
     switch (fsys::kind_of(path.toUtf8().toStdString())) {
     case fsys::Kind::Folder:

@@ -54,6 +54,10 @@ bool may_write(CliContext &c, const QString &path, int *exit);
 // An input that cannot be used whatever the cartridge (missing, a folder, a device, a pipe):
 // false with *exit set, before the adapter is asked anything.
 bool input_usable(CliContext &c, const QString &path, int *exit);
+// Why `path` may not be an output even with --force ("" when it may): a known-dump list the
+// run loads (or a new one it would load next time), the day's log, a file in the save
+// backups folder, the demo state.
+QString read_file_problem(const CliArgs &args, const QString &path);
 // Why `path` may not be written as an output ("" when it may): not a regular file, or an
 // existing file without --force.
 QString output_problem(const CliArgs &args, const QString &path);
