@@ -344,6 +344,14 @@ DumpReport file_report(const QString &path, DumpKind kind, const QStringList &di
     return make_dump_report(facts, lists);
 }
 
+DumpReport bytes_report(const QByteArray &bytes, DumpKind kind, const QStringList &dirs)
+{
+    KnownDumps lists;
+    if (kind == DumpKind::Rom)
+        lists.load(dirs);
+    return make_dump_report(digest_bytes(bytes, kind), lists);
+}
+
 void put_facts(CliOutput &out, const DumpReport &r)
 {
     const DumpFacts &f = r.facts;

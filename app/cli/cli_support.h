@@ -79,6 +79,8 @@ QStringList known_dump_dirs(const CliArgs &args);
 
 // The report of `path` as check gives it; facts.size is -1 and *error set when unreadable.
 DumpReport file_report(const QString &path, DumpKind kind, const QStringList &dirs, QString *error);
+// The report of a file read whole at check time.
+DumpReport bytes_report(const QByteArray &bytes, DumpKind kind, const QStringList &dirs);
 // Size, hashes, checksum, mirroring and list match into the JSON object.
 void put_facts(CliOutput &out, const DumpReport &report);
 // Elapsed time and speed into the JSON object.

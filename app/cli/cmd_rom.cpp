@@ -303,15 +303,12 @@ int run_dump(CliContext &c)
 int run_check(CliContext &c)
 {
     // A device or a pipe may never end, and nothing larger than the bank space is a ROM.
-    InputFile input = open_input(c.args.file, kBankSpace);
-    input.close();
+    // Read once, whole, through the descriptor that was checked: the report is of what was checked.
+    QByteArray bytes;
+    const InputFile input = read_input(c.args.file, kBankSpace, &bytes);
     if (input.code != kResultSuccess)
         return c.out.fail(kExitFile, input.problem, QStringLiteral("check the path and the file's permissions"));
-    QString error;
-    const DumpReport report = file_report(c.args.file, DumpKind::Rom, known_dump_dirs(c.args), &error);
-    if (report.facts.size < 0)
-        return c.out.fail(kExitFile, QStringLiteral("cannot read %1 (%2)").arg(c.args.file, error),
-                          QStringLiteral("check the path and the file's permissions"));
+    const DumpReport report = bytes_report(bytes, DumpKind::Rom, known_dump_dirs(c.args));
     c.out.set(QStringLiteral("file"), c.args.file);
     put_facts(c.out, report);
     c.out.say(dump_report_lines(report));
