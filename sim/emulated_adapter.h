@@ -58,6 +58,7 @@ struct Faults {
     // with a data line left floating; the memory itself keeps its value.
     int64_t unstable_save_offset = -1;
     bool endless_erase = false;          // command 135 never reports completion
+    bool erase_keeps_last_byte = false;  // a worn chip: the erase leaves the array's last byte as it was
     int flip_data_at_frame = -1;         // this ROM or save read gives its first byte xor 0x01, silently
     // Other FT232R devices (serial cables and the like, by serial; "" for one without),
     // listed before the adapter. They are not the adapter: every attempt to open one is

@@ -167,7 +167,12 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
             break;
         }
         flash_abort_sequence(cart);
-        flash_erase_array(cart);
+        {
+            const uint8_t last = cart.rom.empty() ? 0xFF : cart.rom.back();
+            flash_erase_array(cart);
+            if (faults.erase_keeps_last_byte && !cart.rom.empty())
+                cart.rom.back() = last;
+        }
         fw_free = t + cart.erase_time_us;
         reply(frame_no, true, &ack, 1, fw_free);
         break;

@@ -76,6 +76,11 @@ bool prepare_adapter(QString *error)
     // pulled out after sending the given number of bytes.
     if (env_set("QUORIN_DEMO_TEST_NO_ADAPTER"))
         a.faults().no_adapter = true;
+    // Listed but held by another program; an erase that leaves a byte behind.
+    if (env_set("QUORIN_DEMO_TEST_BUSY"))
+        a.faults().refuse_open = true;
+    if (env_set("QUORIN_DEMO_TEST_ERASE_LEAVES"))
+        a.faults().erase_keeps_last_byte = true;
     bool unplug_set = false;
     const qint64 unplug_after = qEnvironmentVariable("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES").toLongLong(&unplug_set);
     if (unplug_set)

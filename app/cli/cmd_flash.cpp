@@ -97,6 +97,8 @@ int run_erase(CliContext &c)
         c.out.say(gui_text("Can not fount a flash cart!"));
     if (!confirmed(c, model, &exit))
         return exit;
+    if (interrupted())
+        return c.out.fail_result(kResultCanceled, gui_text("Nothing was written to the cartridge."));
     if (erase_chip(c, model, &exit) != kResultSuccess)
         return exit;
     c.out.say(gui_text(">Erase flash OK."));
@@ -122,6 +124,11 @@ int run_program(CliContext &c)
     InputFile image = open_flash_image(c.args.file, chip);
     if (!image.ok())
         return c.out.fail(kExitFile, image.problem, QStringLiteral("nothing was changed on the cartridge"));
+    // A stop that came during the checks ends the run before anything changes.
+    if (interrupted()) {
+        image.close();
+        return c.out.fail_result(kResultCanceled, gui_text("Nothing was written to the cartridge."));
+    }
     if (c.args.erase) {
         if (erase_chip(c, chip, &exit) != kResultSuccess || !probe(c, &probed, &exit)) {
             image.close();
