@@ -59,7 +59,7 @@ private slots:
             QCOMPARE(run_log_path(QStringLiteral("/f"), day), QStringLiteral("/f/") + name);
     }
 
-    void log_folder_is_in_the_application_data()
+    void log_folder_lies_in_the_application_data_folder()
     {
         QCOMPARE(run_log_folder(),
                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs"));
