@@ -15,6 +15,8 @@
 namespace
 {
 
+void (*g_open_hook)(const QString &) = nullptr;
+
 InputFile refused(int code, const QString &problem)
 {
     InputFile in;
@@ -50,6 +52,8 @@ InputFile read_input(const QString &path, qint64 max_size, QByteArray *bytes)
                            .arg(max_size));
     // Opened without waiting (a pipe put in its place meanwhile would block a plain open),
     // and what was opened is what is judged and read.
+    if (g_open_hook)
+        g_open_hook(path);
     int fd = -1;
     fsys::Kind kind = fsys::Kind::None;
     std::int64_t size = -1;
@@ -75,6 +79,8 @@ InputFile read_input(const QString &path, qint64 max_size, QByteArray *bytes)
     in.code = kResultSuccess;
     return in;
 }
+
+void set_input_open_hook(void (*hook)(const QString &path)) { g_open_hook = hook; }
 
 InputFile open_input(const QString &path, qint64 max_size)
 {

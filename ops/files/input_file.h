@@ -33,6 +33,10 @@ InputFile open_input(const QString &path, qint64 max_size);
 // The same checks, and the bytes read into *bytes instead of a stream (InputFile::file null).
 InputFile read_input(const QString &path, qint64 max_size, QByteArray *bytes);
 
+// For tests: called between the look at the name and its opening, the moment at which another
+// program could put something else under that name. Null: nothing.
+void set_input_open_hook(void (*hook)(const QString &path));
+
 // Whether two names lead to the same file: the same inode when both exist, else the same
 // absolute path once links in the folders are resolved.
 bool same_file(const QString &a, const QString &b);

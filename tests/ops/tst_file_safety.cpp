@@ -71,6 +71,8 @@ private slots:
     void linksAreNeverWrittenThrough();
     void nameTakenMeanwhileKeepsBoth();
     void inputChangedAfterCheckChangesNothing();
+    void inputSwappedBeforeOpenIsJudgedAsOpened_data();
+    void inputSwappedBeforeOpenIsJudgedAsOpened();
     void fullDiskKeepsTarget_data();
     void fullDiskKeepsTarget();
     void fullDiskWholeFile_data();
@@ -342,6 +344,45 @@ void TestFileSafety::inputChangedAfterCheckChangesNothing()
     in.close();
 }
 
+namespace {
+QString g_swap_to; // what the hook puts under the name: "fifo" or "huge"
+void swap_input(const QString &path)
+{
+    QFile::remove(path);
+    if (g_swap_to == QLatin1String("fifo"))
+        make_fifo(path);
+    else
+        make_sized_file(path, 0x1000001);
+}
+} // namespace
+
+void TestFileSafety::inputSwappedBeforeOpenIsJudgedAsOpened_data()
+{
+    QTest::addColumn<QString>("swap_to");
+    QTest::newRow("a FIFO put in its place") << "fifo";
+    QTest::newRow("a file too large put in its place") << "huge";
+}
+
+// Another program swaps the checked name between the look and the open: what was opened is
+// judged again (its type and size), never read on the strength of the earlier look, and a
+// FIFO opened meanwhile does not block.
+void TestFileSafety::inputSwappedBeforeOpenIsJudgedAsOpened()
+{
+    QFETCH(QString, swap_to);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("image.ws"));
+    QVERIFY(make_sized_file(path, 0x20000));
+    g_swap_to = swap_to;
+    set_input_open_hook(swap_input);
+    const int fds_before = open_descriptors();
+    InputFile in = open_input(path, 0x1000000);
+    set_input_open_hook(nullptr);
+    QVERIFY(!in.ok());
+    QCOMPARE(in.code, int(kResultFileOpen));
+    QVERIFY2(in.problem.contains(QLatin1String("changed while it was being opened")), qPrintable(in.problem));
+    QCOMPARE(open_descriptors(), fds_before);
+}
+
 void TestFileSafety::fullDiskKeepsTarget_data()
 {
     QTest::addColumn<bool>("existing");
@@ -511,9 +552,6 @@ void TestFileSafety::inputChecks()
     QFETCH(int, save_code);
     QFETCH(QString, save_text);
 
-    if (what == QLatin1String("unreadable") && geteuid() == 0)
-        QSKIP("root reads any file; the folder and FIFO rows refuse without permissions");
-
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("input.bin"));
     if (what == QLatin1String("device")) {
@@ -547,6 +585,21 @@ void TestFileSafety::inputChecks()
         {"open_flash_image", flash_code, flash_text, [&] { return open_flash_image(path, model); }},
         {"open_save_file", save_code, save_text, [&] { return open_save_file(path, profile); }},
     };
+    if (what == QLatin1String("unreadable")) {
+        // Without root's rights in a child process (CI runs as root): the permission refuses.
+        const int failed = without_privileges(dir.path(), [&] {
+            for (const Check &check : checks) {
+                const InputFile in = check.run();
+                const QString wanted = QString(check.text).replace(QLatin1String("{path}"), path);
+                if (in.code != check.code || in.ok() || !in.problem.contains(wanted))
+                    return 1 + int(&check - checks);
+            }
+            return 0;
+        });
+        QCOMPARE(failed, 0);
+        QCOMPARE(entries(dir.path()), here_before);
+        return;
+    }
     for (const Check &check : checks) {
         const int fds_before = open_descriptors();
         InputFile in = check.run();
