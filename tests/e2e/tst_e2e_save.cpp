@@ -271,9 +271,12 @@ void TestE2eSave::badFileSize()
     QVERIFY(write_file(path, random_bytes(std::size_t(file_size), 9)));
     s.mark();
 
-    FileDialogAnswerer answers({path});
-    QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
-    QTest::qWait(20);
+    {
+        // Gone before the next click: a spent answerer would cancel the next dialog.
+        FileDialogAnswerer answers({path});
+        QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
+        QTest::qWait(20);
+    }
 
     // The message, then both sizes: the file's and the one RAM SIZE asks for.
     QCOMPARE(s.appended(), lines_then_separator({">Bad file size.", cause::bad_save_size(file_size, size)}));
