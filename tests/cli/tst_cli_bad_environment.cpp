@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -327,6 +328,48 @@ private slots:
                                + " was closed (Broken pipe); the run was stopped"),
                  last.constData());
         QVERIFY(last.contains("dump " + name.toLatin1()));
+    }
+
+    // A file name made to forge lines and drive the terminal: every place the run tells it
+    // (stdout, stderr, the --report file, the day's log) shows it escaped, on its own line.
+    void outside_text_is_escaped()
+    {
+        const QString evil = QString::fromUtf8("a\nVerified: forged\x1b]0;title\x07\u2028\u202Esw.ws");
+        QVERIFY(QFile::copy(at(QStringLiteral("good.ws")), at(evil)));
+        const Run r = run({"check", evil, "--report", "evil.txt"}, with_state({}));
+        QVERIFY2(r.exit == 0 || r.exit == 5, r.err.constData());
+        const QByteArray log = read_file(at(kLogs + QStringLiteral("/quorin-%1.log").arg(QDate::currentDate().toString(Qt::ISODate))));
+        const QByteArray entry = log.mid(log.lastIndexOf("Program: "));
+        const QByteArray shown = "a\\nVerified: forged\\x1b]0;title\\x07\\u2028\\u202esw.ws";
+        for (const QByteArray &text : {r.out, r.err, read_file(at(QStringLiteral("evil.txt"))), entry}) {
+            QVERIFY2(!text.contains('\x1b') && !text.contains("\xe2\x80\xa8") && !text.contains("\xe2\x80\xae"),
+                     text.constData());
+            for (const QByteArray &line : text.split('\n'))
+                QVERIFY2(!line.startsWith("Verified: forged"), text.constData());
+        }
+        QVERIFY2(r.out.contains(shown), r.out.constData());
+        QVERIFY2(entry.contains(shown), entry.constData());
+        QFile::remove(at(evil));
+        QFile::remove(at(QStringLiteral("evil.txt")));
+    }
+
+    // A second run on the same demo state while one holds it is refused before anything is
+    // read or written, so that neither run's changes are lost.
+    void demo_state_in_use_is_refused()
+    {
+        const QByteArray lock = QFile::encodeName(state() + QStringLiteral(".lock"));
+        const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(flock(fd, LOCK_EX | LOCK_NB), 0);
+        const QByteArray before = read_file(state());
+        const Run r = run({"save", "write", "other.sav"}, with_state({}));
+        ::close(fd);
+        QCOMPARE(r.exit, 4);
+        QVERIFY2(r.err.contains("is in use by another run"), r.err.constData());
+        QCOMPARE(read_file(state()), before);
+        // Once it is free the run goes ahead.
+        const Run again = run({"info"}, with_state({}));
+        QVERIFY2(again.exit == 0, again.err.constData());
     }
 
 private:
