@@ -203,8 +203,14 @@ private slots:
 
         QCOMPARE(e.made, made);
         // Taken names of the same second: the next counters, by files that are there.
-        for (int n = 2; n <= 4; ++n)
-            QVERIFY(put(QDir(save_backup_dir()).filePath(save_backup_name(game(0x01, 0x2A), made, n)), 16));
+        // The third is a link to a file elsewhere, dangling: it counts as taken and is never
+        // written through.
+        QTemporaryDir elsewhere;
+        const QString pointed = elsewhere.filePath(QStringLiteral("victim.sav"));
+        for (int n = 2; n <= 4; ++n) {
+            const QString name = QDir(save_backup_dir()).filePath(save_backup_name(game(0x01, 0x2A), made, n));
+            QVERIFY(n == 3 ? QFile::link(pointed, name) : put(name, 16));
+        }
         QString second;
         std::unique_ptr<AtomicOutput> b = open_new_save_backup(game(0x01, 0x2A), &second, &why, made);
         QVERIFY2(b, qPrintable(why));
@@ -212,6 +218,7 @@ private slots:
         SaveBackupEntry f;
         QVERIFY(parse_save_backup_name(QFileInfo(second).fileName(), &f));
         QCOMPARE(f.counter, 5);
+        QVERIFY(!QFileInfo::exists(pointed));
 
         // Filled and put in place: the one name holds the bytes, listed as a backup.
         QVERIFY(std::fwrite("abcd", 1, 4, a->stream()) == 4);
