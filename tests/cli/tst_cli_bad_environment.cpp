@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <fcntl.h>
@@ -370,6 +372,46 @@ private slots:
         // Once it is free the run goes ahead.
         const Run again = run({"info"}, with_state({}));
         QVERIFY2(again.exit == 0, again.err.constData());
+    }
+
+    // The erase asks on a terminal (a pseudo-terminal from script(1) here): only "y" erases.
+    void erase_prompt_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no") << QByteArray("n\n") << 1 << "erase not confirmed: nothing was changed";
+        QTest::newRow("nothing, the end of input") << QByteArray("\x04") << 1 << "erase not confirmed";
+        QTest::newRow("yes") << QByteArray("y\n") << 0 << ">Erase flash OK.";
+    }
+    void erase_prompt()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, exit);
+        QFETCH(QString, says);
+        if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+            QSKIP("script(1) is needed for a terminal");
+        QFile::remove(state());
+        QVERIFY(QFile::copy(at(QStringLiteral("cart.start")), state()));
+        const QByteArray started = read_file(state());
+        QProcess p;
+        p.setProcessEnvironment(env(with_state({}), false));
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral("script"),
+                {QStringLiteral("-qec"), QStringLiteral(QUORIN_DEMO_CLI) + QStringLiteral(" erase"),
+                 QStringLiteral("/dev/null")});
+        QVERIFY(p.waitForStarted());
+        p.write(answer);
+        QVERIFY(p.waitForFinished(60000));
+        const QString text = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(p.exitCode(), exit);
+        QVERIFY2(text.contains(QLatin1String("Erase the whole")) && text.contains(QLatin1String("[y/N]")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(says), qPrintable(text));
+        if (exit != 0)
+            QCOMPARE(read_file(state()), started);
+        else
+            QVERIFY(cartridge_is(QByteArray(0x100000, char(0xFF))));
     }
 
 private:
