@@ -71,6 +71,8 @@ int main(int argc, char *argv[])
         Gui window;
 #ifdef QUORIN_DEMO_PROGRAM
         window.mark_demo();
+        if (!state.isEmpty())
+            window.keep_from_outputs({state, demo_state_lock_path(state)});
 #endif
         window.use_saved_session(); // last folder, geometry and chosen adapter of the previous run
         window.use_run_log(logs);

@@ -187,6 +187,10 @@
         <translation>不是普通文件（文件夹、设备或管道）</translation>
     </message>
     <message>
+        <source>File %1: the program itself reads and writes it (the demo&apos;s state); choose another name.</source>
+        <translation>文件 %1：程序本身会读写此文件（演示状态）；请选择其他名称。</translation>
+    </message>
+    <message>
         <source>The whole save was written, but the read-back did not end: verify with Read RAM and compare it with the file.</source>
         <translation>存档已全部写入，但回读未完成：请用 Read RAM 读出并与文件比较来验证。</translation>
     </message>

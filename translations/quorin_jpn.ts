@@ -187,6 +187,10 @@
         <translation>通常のファイルではありません(フォルダ、デバイスまたはパイプ)</translation>
     </message>
     <message>
+        <source>File %1: the program itself reads and writes it (the demo&apos;s state); choose another name.</source>
+        <translation>ファイル %1: プログラム自身が読み書きするファイル(デモの状態)です。別の名前を選んでください。</translation>
+    </message>
+    <message>
         <source>The whole save was written, but the read-back did not end: verify with Read RAM and compare it with the file.</source>
         <translation>セーブはすべて書き込まれましたが、読み戻しが終わっていません。Read RAM で読み出してファイルと比較して確認してください。</translation>
     </message>

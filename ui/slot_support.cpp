@@ -1,6 +1,7 @@
 // Private helpers shared by the window's operation slots.
 #include "gui.h"
 #include "safe_text.h"
+#include "input_file.h"
 
 #include "abstract_port.h"
 #include "adapter_dialog.h"
@@ -97,6 +98,16 @@ bool Gui::open_output_file(bool suffix_added, AbstractPort *port, std::unique_pt
     }
     // The dump goes to a file beside the target and replaces it only once whole. A null
     // stream is handed over as is: the worker reports it as -2.
+    for (const QString &own : reserved_outputs) {
+        if (same_file(file_path, own)) {
+            output.reset();
+            file = nullptr;
+            pending_causes[kResultFileOpen] =
+                tr("File %1: the program itself reads and writes it (the demo's state); choose another name.")
+                    .arg(safe_text(file_path));
+            return true;
+        }
+    }
     // A name taken when the user was asked (the dialog or the question above) may be replaced;
     // one that is taken only later, while the run reads, never is.
     const bool taken = QFileInfo::exists(file_path) || QFileInfo(file_path).isSymLink();
