@@ -1,6 +1,7 @@
 #include "demo_state.h"
 
 #include "file_identity.h"
+#include "file_system.h"
 
 #include "atomic_output.h"
 #include "emulated_adapter.h"
@@ -11,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -59,6 +61,28 @@ bool damaged(const QString &path, const char *why, QString *error)
 QString demo_state_path()
 {
     return QString::fromLocal8Bit(qgetenv("QUORIN_DEMO_STATE"));
+}
+
+QString demo_state_lock_path(const QString &path) { return path + QStringLiteral(".lock"); }
+
+bool lock_demo_state(const QString &path, QString *error)
+{
+    const QString lock = demo_state_lock_path(path);
+    int fd = -1;
+    int number = fsys::open_append(lock.toUtf8().toStdString(), &fd);
+    if (number == 0)
+        number = fsys::lock_exclusive(fd);
+    if (number == 0)
+        return true; // the descriptor stays open, and the lock with it, until the program ends
+    if (fd >= 0)
+        fsys::close_fd(fd);
+    if (number == EWOULDBLOCK || number == EAGAIN)
+        *error = QStringLiteral("the demo state file %1 is in use by another run; wait for it to end, or point "
+                                "QUORIN_DEMO_STATE at another file")
+                     .arg(path);
+    else
+        *error = QStringLiteral("cannot lock the demo state file %1 (%2: %3)").arg(path, lock, system_reason(number));
+    return false;
 }
 
 bool load_demo_state(const QString &path, QString *error)

@@ -11,6 +11,12 @@
 // The file named by QUORIN_DEMO_STATE, or empty when the variable is unset.
 QString demo_state_path();
 
+// The lock file beside the state: `path` + ".lock".
+QString demo_state_lock_path(const QString &path);
+// Takes the lock of the state `path` for the rest of the process (kept in a file beside it,
+// which is never replaced): false with *error when another run holds it.
+bool lock_demo_state(const QString &path, QString *error);
+
 // Loads the cartridge from `path`. A missing file is no error (the demo cartridge stays).
 // False with *error set when the file is unreadable or damaged; the cartridge is then
 // left as it was.

@@ -69,7 +69,9 @@ int main(int argc, char *argv[])
     // A damaged state file is said and left alone; the demo cartridge is used instead.
     const QString state = demo_state_path();
     QString state_error;
-    const bool state_loaded = state.isEmpty() || load_demo_state(state, &state_error);
+    // Locked for the whole run: a second demo on the same state would lose this one's changes.
+    const bool state_loaded =
+        state.isEmpty() || (lock_demo_state(state, &state_error) && load_demo_state(state, &state_error));
     if (!state_loaded)
         qWarning("%s", qPrintable(state_error));
 #endif
@@ -78,6 +80,8 @@ int main(int argc, char *argv[])
         Gui window;
 #ifdef QUORIN_DEMO_PROGRAM
         window.mark_demo();
+        if (!state.isEmpty())
+            window.keep_from_outputs({state, demo_state_lock_path(state)});
 #endif
         window.use_saved_session(); // last folder, geometry and chosen adapter of the previous run
         window.use_run_log(logs);

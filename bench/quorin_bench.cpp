@@ -316,6 +316,8 @@ Sample run_once(Kind kind, int32_t size, sim::LineMode mode, const Bytes &data, 
         return s;
     // Outputs go where the programs put them: a temporary file beside the target, flushed,
     // synced and renamed into place once complete; that last step is timed with the run.
+    // As a dump to a new name: the last step takes the name only if it is still free.
+    std::remove(files.out().c_str());
     AtomicOutput output(QString::fromStdString(files.out()));
     FILE *file = reads_file(kind) ? std::fopen(files.in().c_str(), "rb") : (output.open() ? output.stream() : nullptr);
     if (!file) {

@@ -28,7 +28,7 @@ QString adapter_words(const ListedAdapter &a)
         return QStringLiteral("strings unreadable (no permission), location %1").arg(location_text(a.location));
     const QString description = a.description.isEmpty() ? QStringLiteral("no description") : a.description;
     const QString serial = a.serial.isEmpty() ? QStringLiteral("no serial")
-                                              : QStringLiteral("serial %1").arg(QString::fromLatin1(a.serial));
+                                              : QStringLiteral("serial %1").arg(QString::fromUtf8(a.serial));
     return QStringLiteral("%1, %2, location %3").arg(description, serial, location_text(a.location));
 }
 

@@ -76,7 +76,7 @@ QString USBPortWin::opened_serial() const
         return QString();
     // The device says what its serial is: it goes into reports and logs, so a control
     // character must not start a line of its own there.
-    QString serial = QString::fromLatin1(opened.serial);
+    QString serial = QString::fromUtf8(opened.serial);
     for (QChar &c : serial) {
         if (!c.isPrint())
             c = QLatin1Char('?');

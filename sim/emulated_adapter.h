@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,16 @@ struct Faults {
     bool endless_erase = false;          // command 135 never reports completion
     bool endless_sector_erase = false;   // a sector erase started by the command sequence never ends
     bool sector_erase_leaves_data = false; // a sector erase ends at once and leaves the sector as it was (protected)
+    bool erase_keeps_last_byte = false;  // a worn chip: the erase leaves the array's last byte as it was
+    int flip_data_at_frame = -1;         // this ROM or save read gives its first byte xor 0x01, silently
     // Other FT232R devices (serial cables and the like, by serial; "" for one without),
     // listed before the adapter. They are not the adapter: every attempt to open one is
     // counted (other_device_opens) and refused, so nothing can be written into them.
     std::vector<std::string> other_ft232r;
+    // Called as each frame is accepted, before it is answered: a test does something at a
+    // chosen point of a run (a second program writing a file, a signal, this frame's reply
+    // corrupted by setting corrupt_reply_at_frame to `frame_no`). Must not call the adapter.
+    std::function<void(int frame_no, uint8_t command, Faults &faults)> on_frame;
 };
 
 struct FrameRecord {

@@ -114,6 +114,8 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
     rec.length = get24(f + wire::kLengthAt);
     std::memcpy(rec.data.data(), f + wire::kDataAt, wire::kDataSize);
     log.push_back(rec);
+    if (faults.on_frame)
+        faults.on_frame(frame_no, rec.command, faults);
 
     if (brownout(frame_no)) {
         after_frame(frame_no);
@@ -141,6 +143,8 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
         if (reply_buf.size() < rec.length)
             reply_buf.resize(rec.length);
         read_block(rec.address, rec.length, t, reply_buf.data());
+        if (faults.flip_data_at_frame == frame_no && rec.length > 0)
+            reply_buf[0] ^= 0x01;
         reply(frame_no, false, reply_buf.data(), rec.length, t);
         break;
     case kWriteBus:
@@ -163,7 +167,12 @@ void Core::handle_frame(const uint8_t *f, int64_t arrival)
             break;
         }
         flash_abort_sequence(cart);
-        flash_erase_array(cart);
+        {
+            const uint8_t last = cart.rom.empty() ? 0xFF : cart.rom.back();
+            flash_erase_array(cart);
+            if (faults.erase_keeps_last_byte && !cart.rom.empty())
+                cart.rom.back() = last;
+        }
         fw_free = t + cart.erase_time_us;
         reply(frame_no, true, &ack, 1, fw_free);
         break;

@@ -187,6 +187,46 @@
         <translation>不是普通文件（文件夹、设备或管道）</translation>
     </message>
     <message>
+        <source>File %1: the program itself reads and writes it (the demo&apos;s state); choose another name.</source>
+        <translation>文件 %1：程序本身会读写此文件（演示状态）；请选择其他名称。</translation>
+    </message>
+    <message>
+        <source>The whole save was written, but the read-back did not end: verify with Read RAM and compare it with the file.</source>
+        <translation>存档已全部写入，但回读未完成：请用 Read RAM 读出并与文件比较来验证。</translation>
+    </message>
+    <message>
+        <source>Every block was programmed, but the read-back did not end: verify with Read ROM and compare the dump with the image.</source>
+        <translation>所有块均已写入，但回读未完成：请用 Read ROM 读出并与镜像比较来验证。</translation>
+    </message>
+    <message>
+        <source>The whole save was written, but the read-back did not end: it is not verified.</source>
+        <translation>存档已全部写入，但回读未完成：尚未验证。</translation>
+    </message>
+    <message>
+        <source>Every block was programmed, but the read-back did not end: the chip is not verified.</source>
+        <translation>所有块均已写入，但回读未完成：芯片尚未验证。</translation>
+    </message>
+    <message>
+        <source>The flash chip is partly programmed.</source>
+        <translation>闪存芯片只写入了一部分。</translation>
+    </message>
+    <message>
+        <source>The flash chip is erased and blank; nothing was programmed.</source>
+        <translation>闪存芯片已擦除且为空；没有写入任何内容。</translation>
+    </message>
+    <message>
+        <source>The erase ended but the chip does not read blank; nothing was programmed.</source>
+        <translation>擦除已结束，但芯片读出不为空；没有写入任何内容。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link, which is never written through</source>
+        <translation>这是符号链接，绝不会透过它写入</translation>
+    </message>
+    <message>
+        <source>a file of that name appeared meanwhile and was left as it is; the data is kept as %1</source>
+        <translation>期间出现了同名文件，已保持原样；数据保存为 %1</translation>
+    </message>
+    <message>
         <source>%1 does not exist. Check the name and the folder.</source>
         <translation>%1 不存在。请检查名称和文件夹。</translation>
     </message>

@@ -187,6 +187,46 @@
         <translation>通常のファイルではありません(フォルダ、デバイスまたはパイプ)</translation>
     </message>
     <message>
+        <source>File %1: the program itself reads and writes it (the demo&apos;s state); choose another name.</source>
+        <translation>ファイル %1: プログラム自身が読み書きするファイル(デモの状態)です。別の名前を選んでください。</translation>
+    </message>
+    <message>
+        <source>The whole save was written, but the read-back did not end: verify with Read RAM and compare it with the file.</source>
+        <translation>セーブはすべて書き込まれましたが、読み戻しが終わっていません。Read RAM で読み出してファイルと比較して確認してください。</translation>
+    </message>
+    <message>
+        <source>Every block was programmed, but the read-back did not end: verify with Read ROM and compare the dump with the image.</source>
+        <translation>すべてのブロックを書き込みましたが、読み戻しが終わっていません。Read ROM でダンプしてイメージと比較して確認してください。</translation>
+    </message>
+    <message>
+        <source>The whole save was written, but the read-back did not end: it is not verified.</source>
+        <translation>セーブはすべて書き込まれましたが、読み戻しが終わっていないため検証されていません。</translation>
+    </message>
+    <message>
+        <source>Every block was programmed, but the read-back did not end: the chip is not verified.</source>
+        <translation>すべてのブロックを書き込みましたが、読み戻しが終わっていないためチップは検証されていません。</translation>
+    </message>
+    <message>
+        <source>The flash chip is partly programmed.</source>
+        <translation>フラッシュチップは一部だけ書き込まれています。</translation>
+    </message>
+    <message>
+        <source>The flash chip is erased and blank; nothing was programmed.</source>
+        <translation>フラッシュチップは消去され空です。何も書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>The erase ended but the chip does not read blank; nothing was programmed.</source>
+        <translation>消去は終わりましたが、チップが空と読めません。何も書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link, which is never written through</source>
+        <translation>シンボリックリンクです。リンク先に書き込むことはありません</translation>
+    </message>
+    <message>
+        <source>a file of that name appeared meanwhile and was left as it is; the data is kept as %1</source>
+        <translation>その間に同じ名前のファイルが現れたため、そのままにしました。データは %1 として保存されています</translation>
+    </message>
+    <message>
         <source>%1 does not exist. Check the name and the folder.</source>
         <translation>%1 は存在しません。名前とフォルダを確認してください。</translation>
     </message>

@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include "atomic_output.h"
+#include "safe_text.h"
 #include "translation_choice.h"
 
 #include <QBrush>
@@ -59,8 +60,14 @@ void Console::append_keeping_scroll(Append add)
         bar->setValue(bar->maximum());
 }
 
-void Console::print_line(const QString &text)
+void Console::print_line(const QString &raw)
 {
+    // The program's own line breaks stay; everything else that could move or reorder the text
+    // (names, list contents, USB strings) is shown as an escape.
+    QStringList parts = raw.split(QLatin1Char('\n'));
+    for (QString &part : parts)
+        part = safe_text(part);
+    const QString text = parts.join(QLatin1Char('\n'));
     if (recording)
         run_lines << text;
     append_keeping_scroll([this, &text] {

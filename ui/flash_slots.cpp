@@ -1,6 +1,7 @@
 // Erase FLASH and Write FLASH: identify the chip on the GUI thread, then hand the
 // long work to the EraseFlashThread / WriteFlashThread.
 #include "gui.h"
+#include "safe_text.h"
 
 #include "abstract_port.h"
 #include "console.h"
@@ -109,7 +110,7 @@ void Gui::write_flash()
 
     setEnabledButtons(false);
     worker->start(QThread::NormalPriority);
-    console->print_line(tr("Write flash from file:") + QLatin1Char('\n') + file_path);
+    console->print_line(tr("Write flash from file:") + QLatin1Char('\n') + safe_text(file_path));
     if (!image_check.isEmpty())
         console->print_line(image_check);
 }

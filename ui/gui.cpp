@@ -1,4 +1,5 @@
 #include "gui.h"
+#include "safe_text.h"
 
 #include "about.h"
 #include "adapter_words.h"
@@ -373,8 +374,8 @@ QString Gui::cause_line(int err)
         return pending_causes.value(err);
     if (is_file_error(err) && !file_path.isEmpty()) {
         if (file_errno != 0)
-            return tr("File %1: %2").arg(file_path, QString::fromLocal8Bit(std::strerror(file_errno)));
-        return tr("File %1").arg(file_path);
+            return tr("File %1: %2").arg(safe_text(file_path), QString::fromLocal8Bit(std::strerror(file_errno)));
+        return tr("File %1").arg(safe_text(file_path));
     }
     for (const FixedCause &c : kFixedCauses) {
         if (c.code == err)

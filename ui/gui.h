@@ -77,6 +77,9 @@ public slots:
 public:
     // The demo program: the title says the adapter is emulated.
     void mark_demo();
+    // Files the program itself reads and writes (the demo's state): never a dump's or a
+    // save's file, even when the user picks one.
+    void keep_from_outputs(const QStringList &files) { reserved_outputs = files; }
     // Reads the last folder, the window geometry and the adapter chosen among several in
     // the previous run, and keeps them up to date from now on. Windows that never call this
     // touch no settings (tests). The demo does not remember an adapter: its own is emulated.
@@ -196,6 +199,7 @@ private:
     // The adapter of the last run, for the saved log's header.
     AdapterIdentity last_adapter;
     QString run_log_dir; // empty: no daily log
+    QStringList reserved_outputs;
     bool run_log_failure_said = false;
     // Milliseconds of a monotonic clock for the progress text; tests put their own.
     std::function<qint64()> progress_clock;

@@ -1,5 +1,6 @@
 // Read ROM: dump the cartridge ROM into a .ws/.wsc file on the ReadFlashThread.
 #include "gui.h"
+#include "safe_text.h"
 
 #include "abstract_port.h"
 #include "atomic_output.h"
@@ -48,5 +49,5 @@ void Gui::read_flash()
 
     setEnabledButtons(false);
     worker->start(QThread::NormalPriority);
-    console->print_line(tr("Reading data from ROM to file:") + QLatin1Char('\n') + file_path);
+    console->print_line(tr("Reading data from ROM to file:") + QLatin1Char('\n') + safe_text(file_path));
 }

@@ -1,5 +1,6 @@
 // Read RAM / Write RAM: copy battery-backed save memory to and from a .sav file.
 #include "gui.h"
+#include "safe_text.h"
 
 #include "abstract_port.h"
 #include "atomic_output.h"
@@ -42,7 +43,7 @@ void Gui::read_ram()
 
     setEnabledButtons(false);
     worker->start(QThread::NormalPriority);
-    console->print_line(tr("Reading data from RAM to file:") + QLatin1Char('\n') + file_path);
+    console->print_line(tr("Reading data from RAM to file:") + QLatin1Char('\n') + safe_text(file_path));
 }
 
 void Gui::write_ram()
@@ -66,11 +67,9 @@ void Gui::write_ram()
     // Nothing is overwritten without a backup of what the save memory holds now; the backup
     // lands in its folder only once it is whole.
     QString why;
-    const QString backup_path = new_save_backup_path(slot_game, &why);
-    std::unique_ptr<AtomicOutput> backup(why.isEmpty() ? new AtomicOutput(backup_path) : nullptr);
-    if (backup && !backup->open())
-        why = backup->error();
-    if (!why.isEmpty()) {
+    QString backup_path;
+    std::unique_ptr<AtomicOutput> backup = open_new_save_backup(slot_game, &backup_path, &why);
+    if (!backup) {
         input.close();
         console->print_line(tr("Could not create the save backup %1: %2").arg(backup_path, why));
         print_error(kResultBackupFailed);
@@ -89,9 +88,9 @@ void Gui::write_ram()
 
     setEnabledButtons(false);
     worker->start(QThread::NormalPriority);
-    console->print_line(tr("Writing data to RAM from file:") + QLatin1Char('\n') + file_path);
+    console->print_line(tr("Writing data to RAM from file:") + QLatin1Char('\n') + safe_text(file_path));
     console->print_line(tr("Save size: ") + QString::number(size) + QLatin1Char('B'));
-    console->print_line(tr("Backing up the save memory first to:") + QLatin1Char('\n') + backup_path);
+    console->print_line(tr("Backing up the save memory first to:") + QLatin1Char('\n') + safe_text(backup_path));
 }
 
 void Gui::erase_ram()

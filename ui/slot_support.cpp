@@ -1,5 +1,7 @@
 // Private helpers shared by the window's operation slots.
 #include "gui.h"
+#include "safe_text.h"
+#include "input_file.h"
 
 #include "abstract_port.h"
 #include "adapter_dialog.h"
@@ -96,12 +98,25 @@ bool Gui::open_output_file(bool suffix_added, AbstractPort *port, std::unique_pt
     }
     // The dump goes to a file beside the target and replaces it only once whole. A null
     // stream is handed over as is: the worker reports it as -2.
-    output.reset(new AtomicOutput(file_path));
+    for (const QString &own : reserved_outputs) {
+        if (same_file(file_path, own)) {
+            output.reset();
+            file = nullptr;
+            pending_causes[kResultFileOpen] =
+                tr("File %1: the program itself reads and writes it (the demo's state); choose another name.")
+                    .arg(safe_text(file_path));
+            return true;
+        }
+    }
+    // A name taken when the user was asked (the dialog or the question above) may be replaced;
+    // one that is taken only later, while the run reads, never is.
+    const bool taken = QFileInfo::exists(file_path) || QFileInfo(file_path).isSymLink();
+    output.reset(new AtomicOutput(file_path, taken ? AtomicOutput::Mode::Replace : AtomicOutput::Mode::New));
     file = nullptr;
     if (output->open())
         file = output->stream();
     else
-        pending_causes[kResultFileOpen] = tr("File %1: %2").arg(file_path, output->error());
+        pending_causes[kResultFileOpen] = tr("File %1: %2").arg(safe_text(file_path), output->error());
     return true;
 }
 
@@ -146,5 +161,5 @@ bool Gui::attach_open_port(QThread *worker, AbstractPort *&port)
 
 QString Gui::file_open_cause() const
 {
-    return tr("File %1: %2").arg(file_path, QString::fromLocal8Bit(std::strerror(errno)));
+    return tr("File %1: %2").arg(safe_text(file_path), QString::fromLocal8Bit(std::strerror(errno)));
 }

@@ -15,3 +15,5 @@ QByteArray remembered_adapter()
 {
     return QSettings().value(QLatin1String(kAdapterSettingKey)).toByteArray();
 }
+
+QStringList session_files() { return QStringList(); }

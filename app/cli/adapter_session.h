@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What the program's D2XX backend needs around a run. Real adapters need nothing; the
 // demo program's emulated adapter starts with its demo cartridge and keeps it between
@@ -15,5 +16,8 @@ bool release_adapter(QString *error);
 // The serial of the adapter the window chose among several FT232R devices (QSettings),
 // used when --adapter is not given; empty when there is none (always, for the demo).
 QByteArray remembered_adapter();
+// The files the adapter session itself reads and writes (the demo's state and its lock):
+// never a run's output.
+QStringList session_files();
 
 #endif

@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
 
     install_interrupt_handler();
     // The adapter among several FT232R devices: as given, or as last chosen in the window.
-    set_chosen_adapter(!args.adapter.isEmpty() ? args.adapter.toLatin1() : remembered_adapter());
+    set_chosen_adapter(!args.adapter.isEmpty() ? args.adapter.toUtf8() : remembered_adapter());
     // Checked before anything runs: a refused report must not follow a changed cartridge.
     const QString report_refusal = report_problem(args);
     CliOutput out(args.command, args.json, args.quiet, report_refusal.isEmpty() ? args.report_path : QString(),
@@ -70,6 +70,14 @@ int main(int argc, char *argv[])
         return out.finish(out.fail(kExitFile, report_refusal,
                                    QStringLiteral("choose another report file (--force replaces only an unrelated "
                                                   "existing file)")));
+    // The report's temporary file before anything else: a place where it cannot be written
+    // refuses the run before the cartridge is touched.
+    QString report_why;
+    if (!out.prepare_report(output_mode(args), &report_why))
+        return out.finish(out.fail(kExitFile,
+                                   QStringLiteral("cannot write the report %1 (%2)").arg(args.report_path, report_why),
+                                   QStringLiteral("check the folder, its permissions and its free space; nothing "
+                                                  "was done")));
     QString error;
     if (!prepare_adapter(&error))
         return out.finish(out.fail(kExitFile, error));

@@ -3,23 +3,30 @@
 #include "adapter_session.h"
 #include "atomic_output.h"
 #include "exit_codes.h"
+#include "interrupt.h"
 #include "result_codes.h"
 #include "run_log.h"
+#include "safe_text.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
 
+// The first standard stream that took no more, and why.
+FILE *g_lost_stream = nullptr;
+int g_lost_errno = 0;
+
 void put(FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) == std::size_t(bytes.size());
+    check_written(stream, std::fflush(stream) == 0 && written);
 }
 
 const char *exit_meaning(int exit)
@@ -37,6 +44,15 @@ void put_json(const QJsonObject &object)
 }
 
 } // namespace
+
+void check_written(FILE *stream, bool ok)
+{
+    if (ok || g_lost_stream)
+        return;
+    g_lost_errno = errno ? errno : EIO;
+    g_lost_stream = stream;
+    request_stop();
+}
 
 CliOutput::CliOutput(const QString &command, bool json, bool quiet, const QString &report_path,
                      const Provenance &provenance)
@@ -58,8 +74,11 @@ QStringList CliOutput::report_lines() const
     return all;
 }
 
-void CliOutput::say(const QString &line)
+void CliOutput::say(const QString &text)
 {
+    // Names, list contents and USB strings travel in these lines: nothing in them may start a
+    // line of its own or reach the terminal as an escape sequence.
+    const QString line = safe_text(text);
     lines_ << line;
     if (!json_ && !quiet_)
         put(stdout, line + QLatin1Char('\n'));
@@ -75,11 +94,11 @@ void CliOutput::set(const QString &key, const QJsonValue &value) { object_.inser
 
 int CliOutput::fail(int exit, const QString &cause, const QString &todo)
 {
-    QString line = cause.simplified();
+    QString line = safe_text(cause).simplified();
     while (line.endsWith(QLatin1Char('.')) || line.endsWith(QLatin1Char('!')))
         line.chop(1);
     if (!todo.isEmpty())
-        line += QStringLiteral(": ") + todo;
+        line += QStringLiteral(": ") + safe_text(todo);
     if (!line.endsWith(QLatin1Char('.')))
         line += QLatin1Char('.');
     error_ = line;
@@ -104,23 +123,48 @@ int CliOutput::fail_result(int result, const QString &detail, const QString &tod
     return fail(row.exit, cause, row.todo ? QString::fromLatin1(row.todo) : QString());
 }
 
+void CliOutput::set_log_folder(const QString &folder)
+{
+    log_wanted_ = !folder.isEmpty();
+    if (log_wanted_)
+        log_.open(folder, QDate::currentDate(), &log_problem_);
+}
+
+bool CliOutput::prepare_report(AtomicOutput::Mode mode, QString *why)
+{
+    if (report_path_.isEmpty())
+        return true;
+    report_.reset(new AtomicOutput(report_path_, mode));
+    if (report_->open())
+        return true;
+    *why = report_->error();
+    report_.reset();
+    report_path_.clear(); // nothing to write at the end
+    return false;
+}
+
 int CliOutput::finish(int exit)
 {
-    if (!report_path_.isEmpty()) {
+    QString unprepared;
+    if (!report_ && !report_path_.isEmpty() && !prepare_report(AtomicOutput::Mode::New, &unprepared))
+        exit = fail(kExitFile, QStringLiteral("cannot write the report %1 (%2)").arg(report_path_, unprepared),
+                    QStringLiteral("check the folder, its permissions and its free space"));
+    if (report_) {
         const QByteArray text = (report_lines().join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        const bool written =
+            std::fwrite(text.constData(), 1, std::size_t(text.size()), report_->stream()) == std::size_t(text.size());
+        const int number = errno;
         QString why;
-        if (!write_whole_file(report_path_, text, &why)) {
+        if (!written) {
+            why = system_reason(number);
+            report_->discard();
+        } else if (!report_->commit()) {
+            why = report_->error();
+        }
+        if (!why.isEmpty())
             exit = fail(kExitFile, QStringLiteral("cannot write the report %1 (%2)").arg(report_path_, why),
                         QStringLiteral("check the folder, its permissions and its free space"));
-        }
-    }
-    if (!log_folder_.isEmpty()) {
-        // The log keeps the text whatever stdout got (--json, --quiet); one entry per run.
-        const QByteArray entry = (report_lines().join(QLatin1Char('\n')) + QStringLiteral("\n\n")).toUtf8();
-        QString why;
-        if (!append_run_log(log_folder_, QDate::currentDate(), entry, &why))
-            put(stderr, QStringLiteral("%1: cannot add this run to the log (%2); the run itself is not affected.\n")
-                            .arg(QString::fromLatin1(cli_program_name()), why));
+        report_.reset();
     }
     if (json_) {
         put_provenance(object_, provenance_);
@@ -131,6 +175,25 @@ int CliOutput::finish(int exit)
             object_.insert(QStringLiteral("error"), error_);
         object_.insert(QStringLiteral("report"), QJsonArray::fromStringList(lines_));
         put_json(object_);
+    }
+    // A reader gone away is a failure of the run like any file that cannot be written: the
+    // transfer was stopped, its temporary file removed, and the log says why.
+    if (g_lost_stream) {
+        const QString which =
+            g_lost_stream == stdout ? QStringLiteral("standard output") : QStringLiteral("standard error");
+        exit = fail(kExitFile,
+                    QStringLiteral("%1 was closed (%2); the run was stopped").arg(which, system_reason(g_lost_errno)),
+                    QStringLiteral("keep the reading end open until the run ends, or pass --quiet"));
+    }
+    if (log_wanted_) {
+        // The log keeps the text whatever stdout got (--json, --quiet); one entry per run.
+        const QByteArray entry = (report_lines().join(QLatin1Char('\n')) + QStringLiteral("\n\n")).toUtf8();
+        QString why = log_problem_;
+        if (why.isEmpty() && !log_.append(entry, &why) && why.isEmpty())
+            why = QStringLiteral("not written");
+        if (!why.isEmpty())
+            put(stderr, QStringLiteral("%1: cannot add this run to the log (%2); the run itself is not affected.\n")
+                            .arg(QString::fromLatin1(cli_program_name()), why));
     }
     return exit;
 }

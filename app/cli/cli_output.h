@@ -1,11 +1,16 @@
 #ifndef QUORIN_CLI_OUTPUT_H
 #define QUORIN_CLI_OUTPUT_H
 
+#include "atomic_output.h"
 #include "provenance.h"
+#include "run_log.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+#include <cstdio>
+#include <memory>
 
 // Everything a run tells: text lines on stdout (none with --json or --quiet), one error
 // line on stderr, the --report file and the one --json object, written at the end. Every
@@ -35,8 +40,12 @@ public:
     // when the report could not be written; a log that cannot be written is said on stderr
     // and changes nothing).
     int finish(int exit);
-    // Where finish() appends the run; empty: no log.
-    void set_log_folder(const QString &folder) { log_folder_ = folder; }
+    // Opens the day's log in `folder` now, before anything changes; finish() appends the run
+    // to it. One that cannot be opened is said at the end and changes nothing.
+    void set_log_folder(const QString &folder);
+    // Creates the --report file's temporary file now, so that a place where it cannot be
+    // written refuses the run before the cartridge is touched. False with *why.
+    bool prepare_report(AtomicOutput::Mode mode, QString *why);
 
 private:
     QStringList report_lines() const;
@@ -46,11 +55,19 @@ private:
     bool quiet_;
     QString report_path_;
     Provenance provenance_;
-    QString log_folder_;
+    std::unique_ptr<AtomicOutput> report_;
+    RunLogFile log_;
+    QString log_problem_; // why the log could not be opened; empty when it is open or unused
+    bool log_wanted_ = false;
     QStringList lines_;
     QString error_;
     QJsonObject object_;
 };
+
+// After a write to stdout or stderr: a stream that takes no more (a closed pipe, a full disk)
+// stops the run as a stop signal does, and finish() then ends it as a failure. `ok` is
+// whether the write and its flush succeeded; errno is read when not.
+void check_written(FILE *stream, bool ok);
 
 // The JSON object of a usage error (--json): the provenance, the command as far as it was
 // understood, exit code 1 and the error line. Printed on stdout.

@@ -7,9 +7,12 @@
 #include "cli_output.h"
 #include "exit_codes.h"
 #include "file_identity.h"
+#include "file_system.h"
 #include "input_file.h"
 #include "known_dumps.h"
 #include "result_codes.h"
+#include "run_log.h"
+#include "save_backup.h"
 #include "usb_port.h"
 
 #include <QCoreApplication>
@@ -84,7 +87,7 @@ QJsonArray adapters_json(const std::vector<ListedAdapter> &present, const QByteA
     QJsonArray adapters;
     for (const ListedAdapter &a : present) {
         QJsonObject o;
-        o.insert(QStringLiteral("serial"), QString::fromLatin1(a.serial));
+        o.insert(QStringLiteral("serial"), QString::fromUtf8(a.serial));
         o.insert(QStringLiteral("description"), a.description);
         o.insert(QStringLiteral("location"), int(a.location));
         o.insert(QStringLiteral("bus"), int(a.location >> 8));
@@ -111,7 +114,7 @@ int choice_failure(CliContext &c, const AdapterSelection &s)
 {
     c.out.set(QStringLiteral("adapters"), adapters_json(s.present, chosen_adapter()));
     const QString list_hint = QStringLiteral("'%1 list' shows them").arg(QString::fromLatin1(cli_program_name()));
-    const QString chosen = QString::fromLatin1(chosen_adapter());
+    const QString chosen = QString::fromUtf8(chosen_adapter());
     switch (s.pick) {
     case AdapterPick::ChoiceNeeded:
         return c.out.fail(kExitAdapter,
@@ -191,9 +194,16 @@ bool may_write(CliContext &c, const QString &path, int *exit)
     const QString problem = output_problem(c.args, path);
     if (problem.isEmpty())
         return true;
+    const fsys::Kind kind = fsys::kind_of(path.toUtf8().toStdString());
+    if (!read_file_problem(c.args, path).isEmpty()) {
+        *exit = c.out.fail(kExitFile, problem, QStringLiteral("choose another name (not even --force replaces it)"));
+        return false;
+    }
     *exit = c.out.fail(kExitFile, problem,
-                       QFileInfo(path).isFile() ? QStringLiteral("choose another name, or pass --force to replace it")
-                                                : QStringLiteral("choose a file name"));
+                       kind == fsys::Kind::Regular ? QStringLiteral("choose another name, or pass --force to replace it")
+                       : kind == fsys::Kind::Link
+                           ? QStringLiteral("choose another name, or pass --force to replace the link itself by the file")
+                           : QStringLiteral("choose a file name"));
     return false;
 }
 
@@ -207,14 +217,82 @@ bool input_usable(CliContext &c, const QString &path, int *exit)
     return false;
 }
 
+namespace {
+
+// Whether `path` is `folder` or lies in it (folders compared once their links are resolved).
+bool in_folder(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString where = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    const QString dir = QFileInfo(folder).canonicalFilePath();
+    return !dir.isEmpty() && (where == dir || same_file(path, folder));
+}
+
+} // namespace
+
+QString read_file_problem(const CliArgs &args, const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    // The lists a run loads, and any new file that the next run would load as one.
+    const bool list_name = path.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive)
+                           || path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+    for (const QString &dir : known_dump_dirs(args)) {
+        if (list_name && in_folder(path, dir))
+            return QStringLiteral("%1 is a known-dump list in %2, which runs read").arg(path, dir);
+    }
+    if (in_folder(path, run_log_folder()) && run_log_day(QFileInfo(path).fileName()).isValid())
+        return QStringLiteral("%1 is a daily log of runs").arg(path);
+    if (in_folder(path, save_backup_dir()))
+        return QStringLiteral("%1 is in the save backups folder %2").arg(path, save_backup_dir());
+    for (const QString &own : session_files()) {
+        if (same_file(path, own))
+            return QStringLiteral("%1 is the demo state file, which this run reads and writes").arg(path);
+    }
+    return QString();
+}
+
 QString output_problem(const CliArgs &args, const QString &path)
 {
-    const QFileInfo info(path);
-    if ((info.exists() && !info.isFile()) || is_device_name(path))
+    // Not even --force lets an output replace a file that runs read.
+    const QString read = read_file_problem(args, path);
+    if (!read.isEmpty())
+        return read;
+    // A name Windows keeps for a device is one in every folder.
+    if (is_device_name(path))
         return QStringLiteral("%1 is not a regular file (a folder, device or pipe)").arg(path);
-    if (info.exists() && !args.force)
-        return QStringLiteral("%1 already exists").arg(path);
+    // The name itself is looked at: a link, dangling or not, is never written through.
+    switch (fsys::kind_of(path.toUtf8().toStdString())) {
+    case fsys::Kind::Folder:
+    case fsys::Kind::Other:
+        return QStringLiteral("%1 is not a regular file (a folder, device or pipe)").arg(path);
+    case fsys::Kind::Link:
+        if (QFileInfo(path).exists() && !QFileInfo(path).isFile())
+            return QStringLiteral("%1 is not a regular file (a folder, device or pipe)").arg(path);
+        return args.force ? QString() : QStringLiteral("%1 is a symbolic link, which is never written through").arg(path);
+    case fsys::Kind::Regular:
+        return args.force ? QString() : QStringLiteral("%1 already exists").arg(path);
+    case fsys::Kind::None:
+        break;
+    }
     return QString();
+}
+
+AtomicOutput::Mode output_mode(const CliArgs &args)
+{
+    return args.force ? AtomicOutput::Mode::Replace : AtomicOutput::Mode::New;
+}
+
+int output_failure(CliContext &c, const AtomicOutput &output, const QString &untouched)
+{
+    if (!output.kept().isEmpty())
+        return c.out.fail(kExitFile,
+                          QStringLiteral("%1 appeared while the run was writing and was left as it is; the data is "
+                                         "kept as %2")
+                              .arg(output.target(), output.kept()),
+                          QStringLiteral("look at both files, then rename the one to keep"));
+    return c.out.fail(kExitFile, QStringLiteral("cannot write %1 (%2)").arg(output.target(), output.error()), untouched);
 }
 
 QString report_problem(const CliArgs &args)
@@ -274,6 +352,14 @@ DumpReport file_report(const QString &path, DumpKind kind, const QStringList &di
     if (kind == DumpKind::Rom)
         lists.load(dirs);
     return make_dump_report(facts, lists);
+}
+
+DumpReport bytes_report(const QByteArray &bytes, DumpKind kind, const QStringList &dirs)
+{
+    KnownDumps lists;
+    if (kind == DumpKind::Rom)
+        lists.load(dirs);
+    return make_dump_report(digest_bytes(bytes, kind), lists);
 }
 
 void put_facts(CliOutput &out, const DumpReport &r)

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "adapter_choice.h"
+#include "atomic_output.h"
 
 #include <QJsonArray>
 
@@ -53,9 +54,18 @@ bool may_write(CliContext &c, const QString &path, int *exit);
 // An input that cannot be used whatever the cartridge (missing, a folder, a device, a pipe):
 // false with *exit set, before the adapter is asked anything.
 bool input_usable(CliContext &c, const QString &path, int *exit);
+// Why `path` may not be an output even with --force ("" when it may): a known-dump list the
+// run loads (or a new one it would load next time), the day's log, a file in the save
+// backups folder, the demo state.
+QString read_file_problem(const CliArgs &args, const QString &path);
 // Why `path` may not be written as an output ("" when it may): not a regular file, or an
 // existing file without --force.
 QString output_problem(const CliArgs &args, const QString &path);
+// How an output is put in place: over what has its name only with --force.
+AtomicOutput::Mode output_mode(const CliArgs &args);
+// The failure of an output's commit: the name taken meanwhile (where the data is kept), or
+// the system's reason, then `untouched`. Exit code kExitFile.
+int output_failure(CliContext &c, const AtomicOutput &output, const QString &untouched);
 // Why the --report file may not be written ("" when it may): as any output, and never the
 // run's own input or output.
 QString report_problem(const CliArgs &args);
@@ -69,6 +79,8 @@ QStringList known_dump_dirs(const CliArgs &args);
 
 // The report of `path` as check gives it; facts.size is -1 and *error set when unreadable.
 DumpReport file_report(const QString &path, DumpKind kind, const QStringList &dirs, QString *error);
+// The report of a file read whole at check time.
+DumpReport bytes_report(const QByteArray &bytes, DumpKind kind, const QStringList &dirs);
 // Size, hashes, checksum, mirroring and list match into the JSON object.
 void put_facts(CliOutput &out, const DumpReport &report);
 // Elapsed time and speed into the JSON object.

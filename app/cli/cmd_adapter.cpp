@@ -97,7 +97,7 @@ int run_list(CliContext &c)
         const QString description =
             !a.readable ? QStringLiteral("(strings unreadable: no permission)") : a.description;
         const QString serial =
-            a.serial.isEmpty() ? QStringLiteral("no serial") : QStringLiteral("serial %1").arg(QString::fromLatin1(a.serial));
+            a.serial.isEmpty() ? QStringLiteral("no serial") : QStringLiteral("serial %1").arg(QString::fromUtf8(a.serial));
         const bool is_chosen = !chosen.isEmpty() && a.readable && a.serial == chosen;
         // The location packs the bus number above the device address (adapter_choice.h).
         c.out.say(QStringLiteral("%1  %2  bus %3 device %4 (location %5)%6")

@@ -131,6 +131,8 @@ int run_erase(CliContext &c)
         c.out.say(gui_text("Can not fount a flash cart!"));
     if (!confirmed(c, model, &exit))
         return exit;
+    if (interrupted())
+        return c.out.fail_result(kResultCanceled, gui_text("Nothing was written to the cartridge."));
     if (erase_chip(c, model, &exit) != kResultSuccess)
         return exit;
     c.out.say(gui_text(">Erase flash OK."));
@@ -156,11 +158,28 @@ int run_program(CliContext &c)
     InputFile image = open_flash_image(c.args.file, chip);
     if (!image.ok())
         return c.out.fail(kExitFile, image.problem, QStringLiteral("nothing was changed on the cartridge"));
+    // A stop that came during the checks ends the run before anything changes.
+    if (interrupted()) {
+        image.close();
+        return c.out.fail_result(kResultCanceled, gui_text("Nothing was written to the cartridge."));
+    }
     if (c.args.erase) {
         if (erase_for_program(c, chip, probed.flash_id(), image.file, &exit) != kResultSuccess
             || !probe(c, &probed, &exit)) {
             image.close();
             return exit;
+        }
+        // A stop during the erase is honoured now that it has ended: nothing is programmed.
+        if (interrupted()) {
+            image.close();
+            return c.out.fail_result(kResultCanceled,
+                                     probed.blank() ? gui_text("The flash chip is erased and blank; nothing was "
+                                                               "programmed.")
+                                                    : gui_text("The erase ended but the chip does not read blank; "
+                                                               "nothing was programmed."),
+                                     QStringLiteral("program it with '%1 program %2'%3")
+                                         .arg(QLatin1String(cli_program_name()), c.args.file,
+                                              probed.blank() ? QString() : QStringLiteral(" --erase")));
         }
     }
     const FlashWritePlan plan = plan_flash_write(probed);
@@ -202,17 +221,19 @@ int run_program(CliContext &c)
         if (code == kResultDeviceOpen)
             return adapter_failure(c, code);
         QString detail = file_errno ? QString::fromLocal8Bit(std::strerror(file_errno)) : QString();
-        const QString state = program_outcome_line(code, record);
-        if (!state.isEmpty())
-            detail += (detail.isEmpty() ? QString() : QStringLiteral(". ")) + state;
-        if (state.isEmpty())
+        SaveWriteOutcome outcome =
+            program_outcome(code, record, c.args.file, size, QString::fromLatin1(cli_program_name()));
+        // After an erase, "nothing was written" would hide that the chip is now blank.
+        if (c.args.erase && !record.cartridge_changed)
+            outcome.state = gui_text("The flash chip is erased and blank; nothing was programmed.");
+        if (!outcome.state.isEmpty())
+            detail += (detail.isEmpty() ? QString() : QStringLiteral(". ")) + outcome.state;
+        if (outcome.todo.isEmpty())
             return c.out.fail_result(code, detail);
-        // Running the same command again would be refused (the chip is not blank): say what works.
-        const QString again =
-            QStringLiteral("erase and program again: %1 program %2 --erase").arg(QLatin1String(cli_program_name()), c.args.file);
         const bool link = code == kResultDeviceTransfer || code == kResultTimeout || code == kResultFailure;
         return c.out.fail_result(code, detail,
-                                 link ? QStringLiteral("check the cable and the cartridge contacts, then ") + again : again);
+                                 link ? QStringLiteral("check the cable and the cartridge contacts, then ") + outcome.todo
+                                      : outcome.todo);
     }
     put_timing(c.out, elapsed, size);
     return kExitOk;

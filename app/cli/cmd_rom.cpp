@@ -68,6 +68,12 @@ bool dump_target(CliContext &c, DumpTarget *t, int *exit)
         t->untouched = QStringLiteral("Nothing was written into %1: the data read so far was discarded.").arg(file);
         return true;
     }
+    // A folder named without the separator is refused, not written beside as FILE.ws.
+    if (QFileInfo(file).isDir()) {
+        *exit = c.out.fail(kExitFile, QStringLiteral("%1 is a folder, not a regular file").arg(file),
+                           QStringLiteral("write %1/ to name the dump in it, or give the dump a file name").arg(file));
+        return false;
+    }
     t->path = with_dump_suffix(file);
     t->beside = t->path;
     t->untouched = output_untouched_line(t->path);
@@ -209,7 +215,7 @@ int run_dump(CliContext &c)
     // A folder dump's file is opened once its name is known.
     std::unique_ptr<AtomicOutput> output;
     if (!target.folder) {
-        output.reset(new AtomicOutput(target.path));
+        output.reset(new AtomicOutput(target.path, output_mode(c.args)));
         if (!output->open())
             return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(target.path, output->error()),
                               QStringLiteral("check the path and the folder's permissions"));
@@ -265,7 +271,7 @@ int run_dump(CliContext &c)
     if (target.folder) {
         if (!name_folder_dump(c, report, &target, &exit))
             return exit;
-        output.reset(new AtomicOutput(target.path));
+        output.reset(new AtomicOutput(target.path, output_mode(c.args)));
         if (!output->open())
             return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(target.path, output->error()),
                               target.untouched);
@@ -279,9 +285,8 @@ int run_dump(CliContext &c)
     if (!output->commit()) {
         pass.code = kResultFileTransfer;
         pass.file_errno = output->error_number();
-        if (!pass.file_errno)
-            return c.out.fail(kExitFile, QStringLiteral("cannot write %1 (%2)").arg(target.path, output->error()),
-                              target.untouched);
+        if (!pass.file_errno || !output->kept().isEmpty())
+            return output_failure(c, *output, target.untouched);
         return pass_failure(c, pass, target);
     }
     c.out.say(lines);
@@ -299,15 +304,12 @@ int run_dump(CliContext &c)
 int run_check(CliContext &c)
 {
     // A device or a pipe may never end, and nothing larger than the bank space is a ROM.
-    InputFile input = open_input(c.args.file, kBankSpace);
-    input.close();
+    // Read once, whole, through the descriptor that was checked: the report is of what was checked.
+    QByteArray bytes;
+    const InputFile input = read_input(c.args.file, kBankSpace, &bytes);
     if (input.code != kResultSuccess)
         return c.out.fail(kExitFile, input.problem, QStringLiteral("check the path and the file's permissions"));
-    QString error;
-    const DumpReport report = file_report(c.args.file, DumpKind::Rom, known_dump_dirs(c.args), &error);
-    if (report.facts.size < 0)
-        return c.out.fail(kExitFile, QStringLiteral("cannot read %1 (%2)").arg(c.args.file, error),
-                          QStringLiteral("check the path and the file's permissions"));
+    const DumpReport report = bytes_report(bytes, DumpKind::Rom, known_dump_dirs(c.args));
     c.out.set(QStringLiteral("file"), c.args.file);
     put_facts(c.out, report);
     c.out.say(dump_report_lines(report));

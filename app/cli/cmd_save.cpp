@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QJsonValue>
@@ -126,10 +127,14 @@ int run_save_read(CliContext &c)
     CartProfile profile;
     if (!save_profile(c, &profile, &exit))
         return exit;
+    // A folder named as FILE is refused, not written beside as FILE.sav.
+    if (QFileInfo(c.args.file).isDir())
+        return c.out.fail(kExitFile, QStringLiteral("%1 is a folder, not a regular file").arg(c.args.file),
+                          QStringLiteral("give the save a file name"));
     const QString path = with_save_suffix(c.args.file);
     if (!may_write(c, path, &exit))
         return exit;
-    AtomicOutput output(path);
+    AtomicOutput output(path, output_mode(c.args));
     if (!output.open())
         return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(path, output.error()),
                           QStringLiteral("check the path and the folder's permissions"));
@@ -154,6 +159,8 @@ int run_save_read(CliContext &c)
     c.progress.finish();
     port.close();
     code = land_output(output, code, &file_errno);
+    if (!output.kept().isEmpty())
+        return output_failure(c, output, QString());
     QStringList lines;
     code = finish_read_report(code, false, digest, record, elapsed, known_dump_dirs(c.args), &lines);
     const QString order = save_order_line(layout, profile.save_size);
@@ -261,13 +268,9 @@ int run_save_write(CliContext &c)
             game = game_of(info);
         }
         QString why;
-        backup_path = new_save_backup_path(game, &why);
-        if (why.isEmpty()) {
-            backup.reset(new AtomicOutput(backup_path));
-            if (!backup->open())
-                why = QStringLiteral("cannot create %1 (%2)").arg(backup_path, backup->error());
-        }
-        if (!why.isEmpty()) {
+        backup = open_new_save_backup(game, &backup_path, &why);
+        if (!backup) {
+            why = QStringLiteral("cannot create %1 (%2)").arg(backup_path, why);
             input.close();
             return c.out.fail(kExitFile, why, QStringLiteral("pass --no-backup to write without a backup"));
         }

@@ -125,7 +125,7 @@ int run_save_convert(CliContext &c)
     convert_save_layout(reinterpret_cast<const uint8_t *>(in.constData()), reinterpret_cast<uint8_t *>(out.data()),
                         size, from, to);
     QString why;
-    if (!write_whole_file(out_path, out, &why))
+    if (!write_whole_file(out_path, out, &why, output_mode(c.args)))
         return c.out.fail(kExitFile, QStringLiteral("cannot write %1 (%2)").arg(out_path, why),
                           QStringLiteral("an existing %1 keeps its contents; check the folder's permissions and free "
                                          "space")

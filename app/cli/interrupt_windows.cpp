@@ -27,11 +27,10 @@ BOOL WINAPI on_console_event(DWORD event)
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-        if (g_erasing.load(std::memory_order_relaxed)) {
-            std::fputs("\nA chip erase cannot be cancelled; waiting for it to end.\n", stderr);
-            return TRUE;
-        }
+        // The stop is kept either way: a run that erases first stops when the erase ends.
         g_cancel.store(true, std::memory_order_relaxed);
+        if (g_erasing.load(std::memory_order_relaxed))
+            std::fputs("\nA chip erase cannot be cancelled; waiting for it to end, then the run stops.\n", stderr);
         return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -62,5 +61,7 @@ void install_interrupt_handler()
 const std::atomic<bool> *interrupt_flag() { return &g_cancel; }
 
 bool interrupted() { return g_cancel.load(std::memory_order_relaxed); }
+
+void request_stop() { g_cancel.store(true, std::memory_order_relaxed); }
 
 void set_erase_running(bool running) { g_erasing.store(running, std::memory_order_relaxed); }

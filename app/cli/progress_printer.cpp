@@ -1,5 +1,7 @@
 #include "progress_printer.h"
 
+#include "cli_output.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -81,7 +83,7 @@ void ProgressPrinter::update(int value, int max)
     QString text = line(value, max);
     if (mode_ == Mode::Lines) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        std::fflush(stderr);
+        check_written(stderr, std::fflush(stderr) == 0 && !std::ferror(stderr));
         return;
     }
     if (kind_ == ProgressText::Kind::Transfer) {
@@ -94,7 +96,7 @@ void ProgressPrinter::update(int value, int max)
         text += QString(last_len_ - len, QLatin1Char(' ')); // clears the rest of a longer line
     last_len_ = len;
     std::fprintf(stderr, "\r%s", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    check_written(stderr, std::fflush(stderr) == 0 && !std::ferror(stderr));
     drawn_ = true;
 }
 
@@ -102,7 +104,7 @@ void ProgressPrinter::finish()
 {
     if (mode_ == Mode::Bar && drawn_) {
         std::fputc('\n', stderr);
-        std::fflush(stderr);
+        check_written(stderr, std::fflush(stderr) == 0 && !std::ferror(stderr));
     }
     drawn_ = false;
 }

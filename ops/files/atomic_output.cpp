@@ -1,34 +1,36 @@
 #include "atomic_output.h"
 
 #include "file_identity.h"
+#include "file_system.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#define QUORIN_DUP _dup
-#define QUORIN_FSYNC _commit
-#define QUORIN_FILENO _fileno
-#else
-#include <unistd.h>
-#define QUORIN_DUP dup
-#define QUORIN_FSYNC fsync
-#define QUORIN_FILENO fileno
-#endif
-
 namespace
 {
-QString system_text(int number)
+
+std::string name_of(const QString &path) { return path.toUtf8().toStdString(); }
+
+// A fresh name beside `target` for the bytes on their way: hidden, never one that exists.
+QString temporary_beside(const QString &target)
 {
-    return QString::fromLocal8Bit(std::strerror(number));
+    const QString folder = QFileInfo(target).path();
+    const quint64 n = QRandomGenerator::global()->generate64();
+    return folder + QStringLiteral("/.quorin-out-") + QString::number(n, 36);
 }
+
+// How many taken names are tried before giving up: a folder full of them is not normal.
+constexpr int kNameTries = 100;
+
 } // namespace
 
-AtomicOutput::AtomicOutput(const QString &target) : target_(target), save_(target) {}
+QString system_reason(int number) { return QString::fromLocal8Bit(std::strerror(number)); }
+
+AtomicOutput::AtomicOutput(const QString &target, Mode mode) : target_(target), mode_(mode) {}
 
 AtomicOutput::~AtomicOutput()
 {
@@ -44,28 +46,58 @@ bool AtomicOutput::fail(int number, const QString &text)
 
 bool AtomicOutput::open()
 {
-    const QFileInfo info(target_);
-    if ((info.exists() && !info.isFile()) || is_device_name(target_))
+    int looked = 0;
+    const fsys::Kind kind = fsys::kind_of(name_of(target_), &looked);
+    if (kind == fsys::Kind::Folder || kind == fsys::Kind::Other || is_device_name(target_))
         return fail(0, QCoreApplication::translate("Gui", "it is not a regular file (a folder, device or pipe)"));
-    if (!save_.open(QIODevice::WriteOnly))
-        return fail(0, save_.errorString());
-    // The transfers write through stdio; the duplicate descriptor is theirs to close.
-    const int fd = QUORIN_DUP(save_.handle());
-    if (fd < 0) {
-        const int number = errno;
-        save_.cancelWriting();
-        save_.commit();
-        return fail(number, system_text(number));
+    if (kind == fsys::Kind::Link && mode_ != Mode::Replace)
+        return fail(EEXIST, QCoreApplication::translate("Gui", "it is a symbolic link, which is never written through"));
+    if (kind == fsys::Kind::Regular && mode_ != Mode::Replace)
+        return fail(EEXIST, system_reason(EEXIST));
+    if (mode_ == Mode::Reserve) {
+        int fd = -1;
+        const int number = fsys::create_new(name_of(target_), &fd);
+        if (number != 0)
+            return fail(number, system_reason(number));
+        fsys::close_fd(fd);
+        reserved_ = true;
     }
-    stream_ = fdopen(fd, "wb");
+    int fd = -1;
+    int number = EEXIST;
+    for (int i = 0; i < kNameTries && number == EEXIST; ++i) {
+        temporary_ = temporary_beside(target_);
+        number = fsys::create_new(name_of(temporary_), &fd);
+    }
+    if (number != 0) {
+        temporary_.clear();
+        discard();
+        return fail(number, system_reason(number));
+    }
+    stream_ = fsys::write_stream(fd);
     if (!stream_) {
-        const int number = errno;
-        ::close(fd);
-        save_.cancelWriting();
-        save_.commit();
-        return fail(number, system_text(number));
+        number = errno;
+        fsys::close_fd(fd);
+        discard();
+        return fail(number, system_reason(number));
     }
     return true;
+}
+
+bool AtomicOutput::keep_beside()
+{
+    // The data read is not lost: it goes under the target's name with ".new", never over a file.
+    for (int n = 1; n <= kNameTries; ++n) {
+        const QString name = target_ + (n == 1 ? QStringLiteral(".new") : QStringLiteral(".new%1").arg(n));
+        const int number = fsys::place_new(name_of(temporary_), name_of(name));
+        if (number == 0) {
+            kept_ = name;
+            temporary_.clear();
+            return true;
+        }
+        if (number != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 bool AtomicOutput::commit()
@@ -74,22 +106,41 @@ bool AtomicOutput::commit()
         return fail(0, error_.isEmpty() ? QStringLiteral("not open") : error_);
     FILE *stream = stream_;
     stream_ = nullptr;
-    bool ok = std::ferror(stream) == 0 || fail(EIO, system_text(EIO));
+    bool ok = std::ferror(stream) == 0 || fail(EIO, system_reason(EIO));
     if (ok && std::fflush(stream) != 0)
-        ok = fail(errno, system_text(errno));
-    if (ok && QUORIN_FSYNC(QUORIN_FILENO(stream)) != 0)
-        ok = fail(errno, system_text(errno));
+        ok = fail(errno, system_reason(errno));
+    if (ok) {
+        const int number = fsys::sync(stream);
+        if (number != 0)
+            ok = fail(number, system_reason(number));
+    }
     // The close is checked even after a failure above, but only the first reason is kept.
     if (std::fclose(stream) != 0 && ok)
-        ok = fail(errno, system_text(errno));
+        ok = fail(errno ? errno : EIO, system_reason(errno ? errno : EIO));
     if (!ok) {
-        save_.cancelWriting();
-        save_.commit();
+        discard();
         return false;
     }
-    if (!save_.commit())
-        return fail(0, save_.errorString());
-    return true;
+    const std::string from = name_of(temporary_);
+    const std::string to = name_of(target_);
+    // The last look: a folder or a pipe that took the name is never replaced, even when asked.
+    const fsys::Kind kind = fsys::kind_of(to);
+    if (kind == fsys::Kind::Folder || kind == fsys::Kind::Other) {
+        discard();
+        return fail(EISDIR, QCoreApplication::translate("Gui", "it is not a regular file (a folder, device or pipe)"));
+    }
+    const int number = mode_ == Mode::New ? fsys::place_new(from, to) : fsys::place_over(from, to);
+    if (number == 0) {
+        temporary_.clear();
+        reserved_ = false;
+        return true;
+    }
+    if (number == EEXIST && keep_beside())
+        return fail(EEXIST, QCoreApplication::translate("Gui", "a file of that name appeared meanwhile and was left as it "
+                                                               "is; the data is kept as %1")
+                                .arg(kept_));
+    discard();
+    return fail(number, system_reason(number));
 }
 
 void AtomicOutput::discard()
@@ -98,15 +149,21 @@ void AtomicOutput::discard()
         std::fclose(stream_);
         stream_ = nullptr;
     }
-    if (save_.isOpen()) {
-        save_.cancelWriting();
-        save_.commit(); // removes the temporary file
+    if (!temporary_.isEmpty()) {
+        fsys::remove_file(name_of(temporary_));
+        temporary_.clear();
+    }
+    if (reserved_) {
+        // Only the empty file this output made; a name filled by something else stays.
+        if (QFileInfo(target_).size() == 0 && fsys::kind_of(name_of(target_)) == fsys::Kind::Regular)
+            fsys::remove_file(name_of(target_));
+        reserved_ = false;
     }
 }
 
-bool write_whole_file(const QString &path, const QByteArray &bytes, QString *why)
+bool write_whole_file(const QString &path, const QByteArray &bytes, QString *why, AtomicOutput::Mode mode)
 {
-    AtomicOutput out(path);
+    AtomicOutput out(path, mode);
     if (!out.open()) {
         *why = out.error();
         return false;
@@ -115,7 +172,7 @@ bool write_whole_file(const QString &path, const QByteArray &bytes, QString *why
         std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out.stream()) < std::size_t(bytes.size())) {
         const int number = errno;
         out.discard();
-        *why = system_text(number);
+        *why = system_reason(number);
         return false;
     }
     if (!out.commit()) {

@@ -1,21 +1,12 @@
 #ifndef QUORIN_FILE_IDENTITY_H
 #define QUORIN_FILE_IDENTITY_H
 
-// What a name stands for on this system (file_identity_posix.cpp, file_identity_windows.cpp):
-// which file it is, whether two spellings of a new name are the same, and whether it names a
-// device rather than a file.
+// What a name means on this system (file_identity_posix.cpp, file_identity_windows.cpp):
+// whether two spellings of a new name are the same, and whether it names a device rather than
+// a file. Which existing file a name is: fsys::same_existing_file (file_system.h).
 
 #include <QString>
 
-#include <cstdint>
-
-struct FileIdentity {
-    uint64_t volume = 0; // st_dev; the volume's serial number on Windows
-    uint64_t index = 0;  // st_ino; the file index on Windows
-};
-
-// False when nothing by that name can be looked at; links are followed.
-bool identify_file(const QString &path, FileIdentity *id);
 // Two full paths of names that do not exist yet: the same once created? (Windows' file
 // names ignore case.)
 bool same_new_name(const QString &a, const QString &b);

@@ -1,7 +1,7 @@
 #include "save_backup.h"
 
 #include "app_data.h"
-
+#include "atomic_output.h"
 #include "rom_footer.h"
 
 #include <QCoreApplication>
@@ -11,11 +11,14 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
 const QString kUnknownGame = QStringLiteral("unknown");
 const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss");
+// As many backups as a name can count within one second (six digits).
+constexpr int kMaxBackupCounter = 999999;
 
 QString hex2(int value) { return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 
@@ -45,18 +48,31 @@ QString save_backup_name(const BackupGame &game, const QDateTime &when, int coun
     return name + QStringLiteral(".sav");
 }
 
-QString new_save_backup_path(const BackupGame &game, QString *why)
+std::unique_ptr<AtomicOutput> open_new_save_backup(const BackupGame &game, QString *path, QString *why,
+                                                   const QDateTime &when)
 {
     const QString dir = save_backup_dir();
-    const QDateTime now = QDateTime::currentDateTime();
-    QString path = dir + QLatin1Char('/') + save_backup_name(game, now);
-    // Two writes within one second must not share a backup.
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = dir + QLatin1Char('/') + save_backup_name(game, now, n);
     why->clear();
-    if (!QDir().mkpath(dir))
+    if (!QDir().mkpath(dir)) {
+        *path = dir + QLatin1Char('/') + save_backup_name(game, QDateTime::currentDateTime());
         *why = QCoreApplication::translate("Gui", "the folder %1 cannot be created").arg(QDir::toNativeSeparators(dir));
-    return path;
+        return nullptr;
+    }
+    const QDateTime now = when.isValid() ? when : QDateTime::currentDateTime();
+    // The name is taken by creating it (never assumed free after a look), so a run that took
+    // the same second's name first makes this one go on to the next counter.
+    for (int n = 1; n <= kMaxBackupCounter; ++n) {
+        *path = dir + QLatin1Char('/') + save_backup_name(game, now, n);
+        auto out = std::make_unique<AtomicOutput>(*path, AtomicOutput::Mode::Reserve);
+        if (out->open())
+            return out;
+        if (out->error_number() != EEXIST) {
+            *why = out->error();
+            return nullptr;
+        }
+    }
+    *why = system_reason(EEXIST);
+    return nullptr;
 }
 
 bool parse_save_backup_name(const QString &name, SaveBackupEntry *entry)
@@ -93,7 +109,8 @@ std::vector<SaveBackupEntry> list_save_backups(const QString &dir)
         QDir(dir).entryInfoList(QStringList{QStringLiteral("save-*")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo &info : files) {
         SaveBackupEntry e;
-        if (!info.isFile() || !parse_save_backup_name(info.fileName(), &e))
+        // An empty one is a name a running write has taken and not yet filled.
+        if (!info.isFile() || info.size() == 0 || !parse_save_backup_name(info.fileName(), &e))
             continue;
         e.path = info.absoluteFilePath();
         e.size = info.size();

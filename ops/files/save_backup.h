@@ -12,7 +12,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class AtomicOutput;
 
 // The game of a backup: the footer's publisher and game id, when it was known.
 struct BackupGame {
@@ -32,9 +35,12 @@ QString save_backup_dir();
 // backups made within one second.
 QString save_backup_name(const BackupGame &game, const QDateTime &when, int counter = 1);
 
-// A path for a new backup of `game`, named by it and the date and time and never that of an
-// existing file. When the folder cannot be created, `why` says so (and the path is still given).
-QString new_save_backup_path(const BackupGame &game, QString *why);
+// The output of a new backup of `game`, open, under a name taken exclusively at once (the
+// next counter when another run took one within the same second), so that two runs never
+// share a backup. *path is its name; null with *why (and *path the name tried) on failure.
+// `when` is the time in the name (now when not given).
+std::unique_ptr<AtomicOutput> open_new_save_backup(const BackupGame &game, QString *path, QString *why,
+                                                   const QDateTime &when = QDateTime());
 
 // One backup in the folder, as its name tells it.
 struct SaveBackupEntry {

@@ -5,8 +5,10 @@
 #include "clrmamepro_dat.h"
 #include "dat_fields.h"
 #include "input_file.h"
+#include "result_codes.h"
 
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -156,15 +158,15 @@ bool KnownDumps::load_file(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     // Checked before it is opened: a pipe or a device named like a list would block or never end.
-    InputFile in = open_input(path, kMaxListSize);
-    QFile file;
-    if (!in.ok() || !file.open(in.file, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        in.close();
+    // Read once, whole, through the descriptor that was checked, which is closed at once.
+    QByteArray bytes;
+    if (read_input(path, kMaxListSize, &bytes).code != kResultSuccess) {
         damaged_ << name;
         return false;
     }
-    in.file = nullptr; // the QFile closes it
-    return load_device(&file, name);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return load_device(&buffer, name);
 }
 
 bool KnownDumps::load_device(QIODevice *device, const QString &name)

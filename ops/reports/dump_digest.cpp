@@ -115,6 +115,14 @@ DumpFacts DumpDigest::finish()
     return f;
 }
 
+DumpFacts digest_bytes(const QByteArray &bytes, DumpKind kind)
+{
+    DumpDigest digest;
+    digest.start(kind, bytes.size());
+    digest.add(reinterpret_cast<const uint8_t *>(bytes.constData()), std::size_t(bytes.size()));
+    return digest.finish();
+}
+
 DumpFacts digest_file(const QString &path, DumpKind kind, QString *error)
 {
     QFile file(path);

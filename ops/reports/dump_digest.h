@@ -67,6 +67,9 @@ int find_uniform_byte(const uint8_t *data, qint64 size);
 // the padding's value. None when declared is 0 or not smaller than size.
 DumpExtra find_extra(const uint8_t *data, qint64 size, qint64 declared, int *byte);
 
+// The facts of `bytes` (a file read whole once, at check time).
+DumpFacts digest_bytes(const QByteArray &bytes, DumpKind kind);
+
 // Streams a file through DumpDigest. On failure returns facts with size -1 and *error gets the reason.
 DumpFacts digest_file(const QString &path, DumpKind kind, QString *error);
 

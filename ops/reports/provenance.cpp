@@ -1,10 +1,13 @@
 #include "provenance.h"
 
 #include "commands.h"
+#include "safe_text.h"
 
 #include <QCoreApplication>
 #include <QJsonValue>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,23 +50,16 @@ QString iso_time_with_offset(const QDateTime &time)
 
 namespace {
 
-// $'…' with escapes, for an argument that holds control characters: a line break in a
-// file name must not start a line of its own in a report or a log.
+// $'…' with escapes, for an argument that holds control characters or marks that move the
+// text: a line break in a file name must not start a line of its own in a report or a log.
 QString escaped_argument(const QString &a)
 {
     QString out = QStringLiteral("$'");
     for (const QChar c : a) {
-        const ushort u = c.unicode();
         if (c == QLatin1Char('\\') || c == QLatin1Char('\''))
             out += QLatin1Char('\\') + c;
-        else if (u == '\n')
-            out += QLatin1String("\\n");
-        else if (u == '\t')
-            out += QLatin1String("\\t");
-        else if (u == '\r')
-            out += QLatin1String("\\r");
-        else if (u < 0x20 || u == 0x7F)
-            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else if (needs_escape(c))
+            out += escape_of(c);
         else
             out += c;
     }
@@ -75,12 +71,11 @@ QString escaped_argument(const QString &a)
 QString quoted_command_line(const QStringList &arguments)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./=:,+@%-]+$"));
-    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
     QStringList out;
     for (const QString &a : arguments) {
         if (plain.match(a).hasMatch())
             out << a;
-        else if (control.match(a).hasMatch())
+        else if (std::any_of(a.begin(), a.end(), needs_escape))
             out << escaped_argument(a);
         else
             out << QLatin1Char('\'') + QString(a).replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
@@ -104,9 +99,9 @@ QString adapter_line(const AdapterIdentity &adapter)
             continue;
         // In one call: a serial that holds "%2" must not take the firmware's place.
         if (serial && firmware)
-            return gui(l.text).arg(adapter.serial, adapter.firmware);
+            return gui(l.text).arg(safe_text(adapter.serial), safe_text(adapter.firmware));
         if (serial || firmware)
-            return gui(l.text).arg(serial ? adapter.serial : adapter.firmware);
+            return gui(l.text).arg(safe_text(serial ? adapter.serial : adapter.firmware));
         return gui(l.text);
     }
     return QString();

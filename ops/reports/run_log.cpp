@@ -1,14 +1,15 @@
 #include "run_log.h"
 
-#include "append_file.h"
-
 #include "app_data.h"
+#include "atomic_output.h"
+#include "file_system.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+
+#include <cerrno>
 
 namespace {
 const char kPrefix[] = "quorin-";
@@ -37,39 +38,53 @@ QDate run_log_day(const QString &file_name)
     return QDate::fromString(file_name.mid(prefix.size(), date_length), QLatin1String(kDayFormat));
 }
 
-bool append_run_log(const QString &folder, const QDate &day, const QByteArray &text, QString *why)
+RunLogFile::~RunLogFile()
+{
+    if (fd_ >= 0)
+        fsys::close_fd(fd_);
+}
+
+bool RunLogFile::open(const QString &folder, const QDate &day, QString *why)
 {
     if (!QDir().mkpath(folder)) {
         *why = QCoreApplication::translate("Gui", "the folder %1 cannot be created").arg(QDir::toNativeSeparators(folder));
         return false;
     }
-    const QString path = run_log_path(folder, day);
-    const QFileInfo info(path);
-    // A folder, pipe or device under the log's name: opening it could block or write elsewhere.
-    if (info.exists() && !info.isFile()) {
-        *why = QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path));
+    path_ = run_log_path(folder, day);
+    // Append mode (O_APPEND): every write lands at the end, so two programs writing the same
+    // day's log at once add to it and never write over each other. A folder, pipe, device or
+    // link under the log's name is refused without being opened through.
+    const int number = fsys::open_append(path_.toUtf8().toStdString(), &fd_);
+    if (number == 0)
+        return true;
+    *why = number == EINVAL || number == ELOOP || number == EISDIR
+               ? QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path_))
+               : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_), system_reason(number));
+    return false;
+}
+
+bool RunLogFile::append(const QByteArray &text, QString *why)
+{
+    if (fd_ < 0) {
+        *why = QStringLiteral("%1: not open").arg(QDir::toNativeSeparators(path_));
         return false;
     }
-    // Append mode: every write lands at the end, so two programs writing the same day's log
-    // at once add to it and never write over each other. Unbuffered: the run's text goes out
-    // in the one write below.
-    QFile file;
-    if (!open_for_append(file, path)) {
-        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
-    const qint64 written = file.write(text);
-    if (written != text.size()) {
-        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        file.close();
-        return false;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
-    }
-    return true;
+    // The whole entry in one write; one cut short is taken back.
+    int number = fsys::append_whole(fd_, text.constData(), std::size_t(text.size()));
+    const int closed = fsys::close_fd(fd_);
+    fd_ = -1;
+    if (number == 0)
+        number = closed;
+    if (number == 0)
+        return true;
+    *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path_), system_reason(number));
+    return false;
+}
+
+bool append_run_log(const QString &folder, const QDate &day, const QByteArray &text, QString *why)
+{
+    RunLogFile log;
+    return log.open(folder, day, why) && log.append(text, why);
 }
 
 int prune_run_logs(const QString &folder, const QDate &today)

@@ -28,6 +28,14 @@ SaveWriteOutcome save_write_outcome(int code, const TransferRecord &record, cons
             out.state = QCoreApplication::translate("Gui", "Nothing was written to the cartridge.");
         return out;
     }
+    if (record.all_written && code != kResultVerifyFailed) {
+        out.state = QCoreApplication::translate("Gui", "The whole save was written, but the read-back did not end: it "
+                                                       "is not verified.");
+        out.todo = QStringLiteral("verify with '%1 save read readback.sav' (with the same --layout) and compare it "
+                                  "with the file")
+                       .arg(program);
+        return out;
+    }
     out.state = code == kResultVerifyFailed
                     ? QCoreApplication::translate("Gui", "The save memory does not hold what the file holds.")
                     : QCoreApplication::translate("Gui", "The save memory is partly written.");
@@ -45,6 +53,9 @@ QString save_write_outcome_line(int code, const TransferRecord &record, const QS
     const SaveWriteOutcome out = save_write_outcome(code, record, backup_path);
     if (out.state.isEmpty() || !record.cartridge_changed)
         return QString();
+    if (record.all_written && code != kResultVerifyFailed)
+        return QCoreApplication::translate("Gui", "The whole save was written, but the read-back did not end: verify "
+                                                  "with Read RAM and compare it with the file.");
     if (backup_path.isEmpty())
         return out.state + QLatin1Char(' ') +
                QCoreApplication::translate("Gui", "Write the file again with Write RAM.");
@@ -53,9 +64,34 @@ QString save_write_outcome_line(int code, const TransferRecord &record, const QS
                .arg(backup_path);
 }
 
+SaveWriteOutcome program_outcome(int code, const TransferRecord &record, const QString &image, qint64 size,
+                                 const QString &program)
+{
+    SaveWriteOutcome out;
+    if (code == kResultSuccess || code == kResultVerifyFailed)
+        return out; // a failed read-back's own message says what differs
+    if (!record.cartridge_changed) {
+        out.state = QCoreApplication::translate("Gui", "Nothing was written to the cartridge.");
+        return out;
+    }
+    if (record.all_written) {
+        out.state = QCoreApplication::translate("Gui", "Every block was programmed, but the read-back did not end: the "
+                                                       "chip is not verified.");
+        out.todo = QStringLiteral("verify with '%1 dump readback.ws --size %2' and compare it with %3")
+                       .arg(program, QString::number(size), image);
+        return out;
+    }
+    out.state = QCoreApplication::translate("Gui", "The flash chip is partly programmed.");
+    out.todo = QStringLiteral("erase and program again: %1 program %2 --erase").arg(program, image);
+    return out;
+}
+
 QString program_outcome_line(int code, const TransferRecord &record)
 {
     if (code == kResultSuccess || code == kResultVerifyFailed || !record.cartridge_changed)
         return QString();
+    if (record.all_written)
+        return QCoreApplication::translate("Gui", "Every block was programmed, but the read-back did not end: verify "
+                                                  "with Read ROM and compare the dump with the image.");
     return QCoreApplication::translate("Gui", "The flash chip is partly programmed: erase it and program it again.");
 }

@@ -11,6 +11,10 @@
 // A read whose output was not put in place: an existing file keeps its contents.
 QString output_untouched_line(const QString &path);
 
+// Each follows the phase the run ended in: before the first block "nothing was written";
+// while blocks went out, partly written and the way back; during the read-back, everything
+// written but not verified, and how to verify it.
+
 // After a failed save write: what the save memory holds now (`state`), and what to do
 // (`todo`, for the command line; the window names Write RAM instead). `backup_path` is the
 // backup kept before the write, or empty when there is none.
@@ -23,7 +27,12 @@ SaveWriteOutcome save_write_outcome(int code, const TransferRecord &record, cons
 // The window's line for the same: the state, then how to put the backup back with Write RAM.
 QString save_write_outcome_line(int code, const TransferRecord &record, const QString &backup_path);
 
-// After a failed programming run: the chip's state, when blocks had been sent already.
+// After a failed programming run, for the command line: what the chip holds now (`state`) and
+// what to do (`todo`; empty: the result's usual next step). `image` is the programmed file,
+// `size` its length.
+SaveWriteOutcome program_outcome(int code, const TransferRecord &record, const QString &image, qint64 size,
+                                 const QString &program = QStringLiteral("quorin-cli"));
+// The window's line for the same; empty when the result's message says it all.
 QString program_outcome_line(int code, const TransferRecord &record);
 
 #endif

@@ -110,8 +110,6 @@ int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_a
     const TransferHooks program_hooks = verify ? phase_hooks(program_phase) : hooks;
     const uint8_t command = use_alt_program ? kCmdProgramBlockAlt : kCmdProgramBlock;
     uint8_t block[kBlockSize];
-    if (record && total > 0)
-        record->cartridge_changed = true;
     int bank = kBankCount - total / kBankSize;
     for (int base = 0; base < total; base += kBankSize, ++bank) {
         if (!link.select(kRegRomBank1, static_cast<uint8_t>(bank)))
@@ -121,7 +119,10 @@ int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_a
                 return finish(kResultFileTransfer);
             // An erased chip already holds 0xFF, so such blocks cost no traffic; the
             // read-back still checks that they are 0xFF.
-            if (!all_erased(block) && !link.write(command, kRomWindow1 + uint32_t(offset), block, kBlockSize))
+            const bool sent = !all_erased(block);
+            if (sent && record)
+                record->cartridge_changed = true;
+            if (sent && !link.write(command, kRomWindow1 + uint32_t(offset), block, kBlockSize))
                 return finish(kResultDeviceTransfer);
             program_hooks.report(base + offset, total);
             if (program_hooks.canceled())
@@ -129,6 +130,8 @@ int program_flash(AbstractPort *port, FILE *file, int32_t flash_size, bool use_a
         }
     }
 
+    if (record)
+        record->all_written = true;
     if (verify && total > 0) {
         std::vector<uint8_t> readback(kBankSize);
         const PhaseHooks verify_phase{&hooks, 1, 2, PhaseName::Verify, 2, 2};

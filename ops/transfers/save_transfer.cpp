@@ -167,7 +167,8 @@ int back_up_save(GuardedLink &link, FILE *backup, const CartProfile &profile, ui
     return std::fflush(backup) == 0 ? kResultSuccess : kResultBackupFailed;
 }
 
-int write_save_blocks(GuardedLink &link, FILE *file, const CartProfile &profile, const TransferHooks &hooks)
+int write_save_blocks(GuardedLink &link, FILE *file, const CartProfile &profile, const TransferHooks &hooks,
+                      TransferRecord *record = nullptr)
 {
     const int32_t n = profile.save_size;
     uint8_t block[kBlockSize];
@@ -178,6 +179,10 @@ int write_save_blocks(GuardedLink &link, FILE *file, const CartProfile &profile,
     auto send = [&](uint32_t window_offset, int length) {
         if (std::fread(block, 1, std::size_t(length), file) < std::size_t(length))
             return kResultFileTransfer;
+        // Changed from the first block that goes out, not before: a file that cannot be read
+        // leaves the save memory as it was.
+        if (record)
+            record->cartridge_changed = true;
         if (!link.write(kCmdWriteRam, kSaveWindow + window_offset, block, length))
             return kResultDeviceTransfer;
         return kResultSuccess;
@@ -314,11 +319,11 @@ int write_save_sealed(AbstractPort *port, FILE *file, FILE *backup, const CartPr
         }
         {
             const PhaseHooks p{&hooks, parts - 2, parts, PhaseName::Write, steps - 1, steps};
-            if (record)
-                record->cartridge_changed = true;
-            const int code = write_save_blocks(link, file, profile, phase_hooks(p));
+            const int code = write_save_blocks(link, file, profile, phase_hooks(p), record);
             if (code != kResultSuccess)
                 return code;
+            if (record)
+                record->all_written = true;
         }
         const PhaseHooks p{&hooks, parts - 1, parts, PhaseName::Verify, steps, steps};
         Mismatch mismatch;

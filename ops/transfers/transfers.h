@@ -37,6 +37,7 @@ struct TransferRecord {
     int backup_rereads = 0;       // reads of the backup beyond two, until two in a row agreed
     bool backup_unsettled = false; // the backup was given up: its reads kept disagreeing
     bool cartridge_changed = false; // a command that writes to the cartridge went out
+    bool all_written = false;       // every block went out and was taken (the read-back may not have ended)
 };
 
 // Progress of one phase of a run that has several (backup, write, read-back): phase

@@ -155,6 +155,9 @@ public:
         e.remove(QStringLiteral("QUORIN_DEMO_TEST_NO_ADAPTER"));
         e.remove(QStringLiteral("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES"));
         e.remove(QStringLiteral("QUORIN_DEMO_TEST_OTHER_ADAPTERS"));
+        e.remove(QStringLiteral("QUORIN_DEMO_TEST_AT"));
+        e.remove(QStringLiteral("QUORIN_DEMO_TEST_BUSY"));
+        e.remove(QStringLiteral("QUORIN_DEMO_TEST_ERASE_LEAVES"));
         if (real_time)
             e.remove(QStringLiteral("QUORIN_DEMO_INSTANT"));
         else

@@ -146,7 +146,9 @@ private slots:
                          report.contains(QLatin1String("no list loaded")),
                      qPrintable(report));
         else
-            QVERIFY2(report.contains(QStringLiteral("Verified: ") + game), qPrintable(report));
+            // A line break in a list's game name is shown as \n, never as a line of its own.
+            QVERIFY2(report.contains(QStringLiteral("Verified: ") + QString(game).replace(QLatin1Char('\n'), QLatin1String("\\n"))),
+                     qPrintable(report));
     }
 
     // A taken name is never replaced unasked: the run says which name, keeps the file, and

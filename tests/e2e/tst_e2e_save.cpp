@@ -1,6 +1,7 @@
 // Read RAM and Write RAM through the window, for every save size the panel offers.
 #include "e2e_fixture.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,7 +71,26 @@ private slots:
     void eraseRamOnlyReports();
     void readBackMismatch();
     void backupNeverAgrees();
+    void programsOwnFileIsNoOutput();
 };
+
+// The demo's state file picked as a save's file: refused with the reason, the file as it was,
+// nothing read from the cartridge.
+void TestE2eSave::programsOwnFileIsNoOutput()
+{
+    Session s;
+    set_up_cart(s, 2, 32768, random_bytes(32768, 12));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo.state.sav"));
+    QVERIFY(write_file(path, random_bytes(100, 13)));
+    const Bytes before = read_file(path);
+    s.gui->keep_from_outputs({path});
+    QCOMPARE(read_save(s, path), -2); // File open failed
+    QVERIFY2(s.console().contains(QLatin1String("the program itself reads and writes it")), qPrintable(s.console()));
+    QVERIFY(read_file(path) == before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("demo.state.sav")});
+}
 
 void TestE2eSave::roundTrip_data()
 {
@@ -271,9 +291,12 @@ void TestE2eSave::badFileSize()
     QVERIFY(write_file(path, random_bytes(std::size_t(file_size), 9)));
     s.mark();
 
-    FileDialogAnswerer answers({path});
-    QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
-    QTest::qWait(20);
+    {
+        // Gone before the next click: a spent answerer would cancel the next dialog.
+        FileDialogAnswerer answers({path});
+        QTest::mouseClick(Access::write_ram_button(*s.gui), Qt::LeftButton);
+        QTest::qWait(20);
+    }
 
     // The message, then both sizes: the file's and the one RAM SIZE asks for.
     QCOMPARE(s.appended(), lines_then_separator({">Bad file size.", cause::bad_save_size(file_size, size)}));

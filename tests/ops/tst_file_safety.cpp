@@ -99,7 +99,7 @@ void TestFileSafety::commitPutsBytesInPlace()
         QVERIFY(put(target, old));
     const QByteArray fresh = pattern(new_size, 2);
 
-    AtomicOutput out(target);
+    AtomicOutput out(target, old_size >= 0 ? AtomicOutput::Mode::Replace : AtomicOutput::Mode::New);
     QVERIFY(out.open());
     QVERIFY(out.stream());
     QVERIFY(write_all(out.stream(), fresh));
@@ -141,7 +141,7 @@ void TestFileSafety::uncommittedOutputLeavesTarget()
         QVERIFY(put(target, old));
     const QByteArray fresh = pattern(100000, 4);
 
-    auto out = std::make_unique<AtomicOutput>(target);
+    auto out = std::make_unique<AtomicOutput>(target, AtomicOutput::Mode::Replace);
     QVERIFY(out->open());
     QVERIFY(write_all(out->stream(), fresh));
     QCOMPARE(std::fflush(out->stream()), 0); // the temporary file holds the bytes now
@@ -270,7 +270,7 @@ void TestFileSafety::fullDiskKeepsTarget()
     if (!testplatform::kHasFileSizeLimit)
         QSKIP(testplatform::kWhy);
     const int saw = with_file_size_limit(kLimit, [&] {
-        AtomicOutput out(target);
+        AtomicOutput out(target, AtomicOutput::Mode::Replace);
         if (!out.open())
             return 0;
         int r = kOpened;
@@ -417,8 +417,6 @@ void TestFileSafety::inputChecks()
 
     if (!can_make_kind(what) || (what == QLatin1String("unreadable") && !testplatform::kHasPermissions))
         QSKIP(testplatform::kWhy);
-    if (what == QLatin1String("unreadable") && testplatform::running_as_root())
-        QSKIP("root reads any file; the folder and FIFO rows refuse without permissions");
 
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("input.bin"));
@@ -453,6 +451,21 @@ void TestFileSafety::inputChecks()
         {"open_flash_image", flash_code, flash_text, [&] { return open_flash_image(path, model); }},
         {"open_save_file", save_code, save_text, [&] { return open_save_file(path, profile); }},
     };
+    if (what == QLatin1String("unreadable")) {
+        // Without root's rights in a child process (CI runs as root): the permission refuses.
+        const int failed = without_privileges(dir.path(), [&] {
+            for (const Check &check : checks) {
+                const InputFile in = check.run();
+                const QString wanted = QString(check.text).replace(QLatin1String("{path}"), path);
+                if (in.code != check.code || in.ok() || !in.problem.contains(wanted))
+                    return 1 + int(&check - checks);
+            }
+            return 0;
+        });
+        QCOMPARE(failed, 0);
+        QCOMPARE(entries(dir.path()), here_before);
+        return;
+    }
     for (const Check &check : checks) {
         const int fds_before = open_descriptors();
         InputFile in = check.run();
@@ -464,10 +477,14 @@ void TestFileSafety::inputChecks()
             QVERIFY(in.problem.isEmpty());
             QCOMPARE(in.size, size);
             QCOMPARE(std::ftell(in.file), 0L);
-            QByteArray start(int(qMin<qint64>(size, 64)), '\0');
-            QCOMPARE(std::fread(start.data(), 1, std::size_t(start.size()), in.file), std::size_t(start.size()));
-            QCOMPARE(start, head.left(start.size()));
-            QCOMPARE(open_descriptors(), fds_before + 1);
+            // The whole file was read at check time: the stream gives all of it and holds no
+            // descriptor of the file.
+            QByteArray all(int(size), '\0');
+            QCOMPARE(std::fread(all.data(), 1, std::size_t(all.size()), in.file), std::size_t(all.size()));
+            QCOMPARE(std::fgetc(in.file), EOF);
+            QCOMPARE(all.left(head.size()), head.left(all.size()));
+            QVERIFY(all == contents(path));
+            QCOMPARE(open_descriptors(), fds_before);
             in.close();
         } else {
             QVERIFY2(!in.ok() && !in.file, qPrintable(where));
@@ -502,6 +519,8 @@ void TestFileSafety::sameFile_data()
     QTest::newRow("two new names, one through a linked folder") << "{dir}/subl/new.bin" << "{dir}/sub/new.bin" << true;
     QTest::newRow("two different new names") << "{dir}/new.bin" << "{dir}/other.bin" << false;
     QTest::newRow("one new name in two folders") << "{dir}/new.bin" << "{dir}/sub/new.bin" << false;
+    // Inode 1 on two file systems: the device tells them apart.
+    QTest::newRow("/proc and /sys") << "/proc" << "/sys" << false;
     QTest::newRow("no name") << "" << "{dir}/a.bin" << false;
     QTest::newRow("no names") << "" << "" << false;
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "file_fixture.h"
 #include "test_platform.h"
 
 namespace {
@@ -223,13 +224,12 @@ private slots:
         QTest::newRow("no read permission") << false;
         QTest::newRow("folder named like a list") << true;
     }
+    // Without root's rights in a child process (CI runs as root), so the permission counts.
     void unreadable_lists_are_named()
     {
         QFETCH(bool, folder);
         if (!folder && !testplatform::kHasPermissions)
             QSKIP(testplatform::kWhy);
-        if (!folder && testplatform::running_as_root())
-            QSKIP("root reads a file whatever its permissions; the folder row covers this as root");
         QTemporaryDir d;
         QVERIFY(d.isValid());
         QVERIFY(write(d.filePath(QStringLiteral("a-good.dat")), kOtherDat));
@@ -240,12 +240,48 @@ private slots:
             QVERIFY(write(locked, kGoodDat));
             QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
         }
+        QVERIFY(QFile::setPermissions(d.filePath(QStringLiteral("a-good.dat")),
+                                      QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        const int failed = filetest::without_privileges(d.path(), [&] {
+            KnownDumps k;
+            const int fds = filetest::open_descriptors();
+            k.load({d.path()});
+            if (k.damaged() != QStringList{QStringLiteral("b-locked.dat")})
+                return 1;
+            if (k.list_count() != 1)
+                return 2;
+            if (!k.find(4194304, 0x11111111u, QByteArray(), QByteArray(), QByteArray(), nullptr))
+                return 3;
+            if (k.find(2097152, 0x0badf00du, QByteArray(), QByteArray(), QByteArray(), nullptr))
+                return 4;
+            return filetest::open_descriptors() == fds ? 0 : 5; // no list keeps a descriptor
+        });
+        QCOMPARE(failed, 0);
+    }
+
+    // Loading lists leaves no descriptor open, however many lists there are.
+    void lists_hold_no_descriptor()
+    {
+        QTemporaryDir d;
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(write(d.filePath(QStringLiteral("list-%1.dat").arg(i)), kOtherDat));
+        const int fds = filetest::open_descriptors();
         KnownDumps k;
         k.load({d.path()});
-        QCOMPARE(k.damaged(), QStringList{QStringLiteral("b-locked.dat")});
+        QCOMPARE(k.list_count(), 20);
+        QCOMPARE(filetest::open_descriptors(), fds);
+    }
+
+    // A list saved by an editor that writes a byte order mark is a list like any other.
+    void xml_list_with_a_byte_order_mark()
+    {
+        QTemporaryDir d;
+        QVERIFY(write(d.filePath(QStringLiteral("bom.dat")), QByteArray("\xEF\xBB\xBF") + kOtherDat));
+        KnownDumps k;
+        k.load({d.path()});
+        QVERIFY2(k.damaged().isEmpty(), qPrintable(k.damaged().join(QLatin1Char(' '))));
         QCOMPARE(k.list_count(), 1);
         QVERIFY(k.find(4194304, 0x11111111u, QByteArray(), QByteArray(), QByteArray(), nullptr));
-        QVERIFY(!k.find(2097152, 0x0badf00du, QByteArray(), QByteArray(), QByteArray(), nullptr));
     }
 
     void empty_folder_and_reload()

@@ -57,6 +57,8 @@ private slots:
         QTest::newRow("line break") << QStringList{"q", "check", "a\nb.ws"} << "q check $'a\\nb.ws'";
         QTest::newRow("tab, quote, backslash, escape") << QStringList{"q", "x\t'\\\x1b"} << "q $'x\\t\\'\\\\\\x1b'";
         QTest::newRow("non-ASCII is no control") << QStringList{"q", "ゲーム.ws"} << "q 'ゲーム.ws'";
+        QTest::newRow("line separator and right-to-left override")
+            << QStringList{"q", QString::fromUtf8("a\u2028b\u202Ec.ws")} << "q $'a\\u2028b\\u202ec.ws'";
     }
     void command_line_quoting()
     {

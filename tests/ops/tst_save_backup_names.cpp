@@ -1,5 +1,6 @@
 // Save backups you can find: the name carries the game from the footer, names are read back,
 // and the folder is listed newest first, older names included.
+#include "atomic_output.h"
 #include "save_backup.h"
 
 #include <QDir>
@@ -181,24 +182,59 @@ private slots:
         QVERIFY(list_save_backups(dir.filePath(QStringLiteral("no-such-folder"))).empty());
     }
 
-    // A new backup is named after its game and never takes an existing file's name.
-    void new_path_names_the_game_and_takes_no_existing_name()
+    // A new backup is named after its game and takes its name exclusively: every name of the
+    // second already taken (by a file or by another run's open backup) moves it to the next
+    // counter, however many there are.
+    void new_backup_names_the_game_and_takes_no_taken_name()
     {
-        QString why;
-        const QString first = new_save_backup_path(game(0x01, 0x2A), &why);
-        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const QDateTime made(QDate(2027, 1, 4), QTime(22, 30, 5));
+        QString why, first;
+        std::unique_ptr<AtomicOutput> a = open_new_save_backup(game(0x01, 0x2A), &first, &why, made);
+        QVERIFY2(a, qPrintable(why));
         QCOMPARE(QFileInfo(first).absolutePath(), QDir(save_backup_dir()).absolutePath());
         SaveBackupEntry e;
         QVERIFY(parse_save_backup_name(QFileInfo(first).fileName(), &e));
         QCOMPARE(e.game, SaveBackupEntry::Game::Known);
         QCOMPARE(e.publisher_id, 0x01);
         QCOMPARE(e.game_id, 0x2A);
-        QVERIFY(put(first, 16));
-        const QString second = new_save_backup_path(game(0x01, 0x2A), &why);
+        // The name is taken at once, empty, and not listed as a backup until it is filled.
+        QVERIFY(QFileInfo(first).isFile());
+        QVERIFY(list_save_backups(save_backup_dir()).empty());
+
+        QCOMPARE(e.made, made);
+        // Taken names of the same second: the next counters, by files that are there.
+        // The third is a link to a file elsewhere, dangling: it counts as taken and is never
+        // written through.
+        QTemporaryDir elsewhere;
+        const QString pointed = elsewhere.filePath(QStringLiteral("victim.sav"));
+        for (int n = 2; n <= 4; ++n) {
+            const QString name = QDir(save_backup_dir()).filePath(save_backup_name(game(0x01, 0x2A), made, n));
+            QVERIFY(n == 3 ? QFile::link(pointed, name) : put(name, 16));
+        }
+        QString second;
+        std::unique_ptr<AtomicOutput> b = open_new_save_backup(game(0x01, 0x2A), &second, &why, made);
+        QVERIFY2(b, qPrintable(why));
         QVERIFY(second != first);
+        SaveBackupEntry f;
+        QVERIFY(parse_save_backup_name(QFileInfo(second).fileName(), &f));
+        QCOMPARE(f.counter, 5);
+        QVERIFY(!QFileInfo::exists(pointed));
+
+        // Filled and put in place: the one name holds the bytes, listed as a backup.
+        QVERIFY(std::fwrite("abcd", 1, 4, a->stream()) == 4);
+        QVERIFY2(a->commit(), qPrintable(a->error()));
+        QCOMPARE(QFileInfo(first).size(), qint64(4));
+        // One that is dropped gives its name back.
+        b->discard();
         QVERIFY(!QFileInfo::exists(second));
-        QVERIFY(QFileInfo(new_save_backup_path(BackupGame(), &why)).fileName().startsWith(QLatin1String("save-unknown-")));
-        QFile::remove(first);
+
+        QString unknown;
+        std::unique_ptr<AtomicOutput> c = open_new_save_backup(BackupGame(), &unknown, &why);
+        QVERIFY(c);
+        QVERIFY(QFileInfo(unknown).fileName().startsWith(QLatin1String("save-unknown-")));
+        c.reset();
+        QVERIFY(!QFileInfo::exists(unknown));
+        QDir(save_backup_dir()).removeRecursively();
     }
 };
 

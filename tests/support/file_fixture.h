@@ -93,6 +93,8 @@ inline bool make_kind(const QString &what, const QString &path, qint64 size, con
     return what == QLatin1String("missing");
 }
 
+using testplatform::without_privileges;
+
 } // namespace filetest
 
 #endif

@@ -94,8 +94,6 @@ private slots:
         QVERIFY(back.open(QIODevice::ReadOnly));
         QCOMPARE(back.readAll(), QByteArray(65536, 'x'));
         back.close();
-        FileIdentity id;
-        QVERIFY(identify_file(target, &id));
         QVERIFY(same_file(target, target));
         InputFile in = open_input(target, 1 << 24);
         in.close();

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,6 +156,33 @@ int with_file_size_limit(long long limit, Body body)
         return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Runs `body` in a child process without root's rights (as "nobody" when the tests run as
+// root, as CI does), so that a permission a file lacks is a permission the process lacks.
+// `dir` is opened for others to pass through. Gives body's result (0..127), -1 when the
+// child did not exit by itself or could not drop its rights.
+template <class Body>
+int without_privileges(const QString &dir, Body body)
+{
+    ::chmod(QFile::encodeName(dir).constData(), 0755);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0) {
+            const gid_t nobody_group = 65534;
+            const uid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nobody_group) != 0 || setuid(nobody) != 0)
+                _exit(126);
+        }
+        _exit(body() & 0x7F);
+    }
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 126)
         return -1;
     return WEXITSTATUS(status);
 }

@@ -112,6 +112,13 @@ int with_file_size_limit(long long, Body)
     return -1;
 }
 
+// No root to drop: never called where kHasPermissions is false.
+template <class Body>
+int without_privileges(const QString &, Body)
+{
+    return -1;
+}
+
 } // namespace testplatform
 
 #endif
