@@ -86,6 +86,7 @@ void Core::write_block(uint32_t address, const uint8_t *data, uint32_t len, int6
     // Save memory takes a run at once; a flash chip sees every byte (command sequences).
     cart.erase_never_ends = faults.endless_sector_erase;
     cart.sectors_protected = faults.sector_erase_leaves_data;
+    cart.query_ignored = faults.no_cfi;
     for_each_run(cart, regs, address, len, [&](const BusTarget &run, uint32_t count) {
         if (run.region == Region::Save) {
             std::memcpy(cart.sram.data() + run.offset, data, count);

@@ -27,6 +27,7 @@ struct Cartridge {
     const FlashLayout *layout = nullptr; // sectors and CFI table; nullptr: uniform 64 KiB, no CFI
     bool autoselect = false;    // reads show the id bytes
     bool cfi = false;           // reads show the CFI query table
+    bool query_ignored = false; // the chip answers no CFI query (an older part of the same id)
     FlashSeq seq = FlashSeq::Idle;
     int64_t busy_until = 0;     // an erase started through the command sequence
     bool toggle = false;        // DQ6 while busy

@@ -81,6 +81,7 @@ struct Faults {
     bool endless_erase = false;          // command 135 never reports completion
     bool endless_sector_erase = false;   // a sector erase started by the command sequence never ends
     bool sector_erase_leaves_data = false; // a sector erase ends at once and leaves the sector as it was (protected)
+    bool no_cfi = false;                 // the chip ignores the CFI query: program --erase erases the whole chip
     bool erase_keeps_last_byte = false;  // a worn chip: the erase leaves the array's last byte as it was
     int flip_data_at_frame = -1;         // this ROM or save read gives its first byte xor 0x01, silently
     // Other FT232R devices (serial cables and the like, by serial; "" for one without),

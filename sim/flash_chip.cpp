@@ -165,7 +165,7 @@ void flash_write(Cartridge &cart, uint32_t offset, uint8_t value, int64_t at)
         return;
     }
     // The query is taken from read mode and from autoselect; a chip without a table ignores it.
-    if (value == kQueryCommand && (offset & 0xFF) == kQueryAddress && cart.layout
+    if (value == kQueryCommand && (offset & 0xFF) == kQueryAddress && cart.layout && !cart.query_ignored
         && (cart.seq == FlashSeq::Idle || cart.autoselect)) {
         cart.seq = FlashSeq::Idle;
         cart.cfi = true;

@@ -81,6 +81,9 @@ bool prepare_adapter(QString *error)
         a.faults().refuse_open = true;
     if (env_set("QUORIN_DEMO_TEST_ERASE_LEAVES"))
         a.faults().erase_keeps_last_byte = true;
+    // A chip that describes no sectors: program --erase takes the whole-chip erase.
+    if (env_set("QUORIN_DEMO_TEST_NO_CFI"))
+        a.faults().no_cfi = true;
     bool unplug_set = false;
     const qint64 unplug_after = qEnvironmentVariable("QUORIN_DEMO_TEST_UNPLUG_AFTER_BYTES").toLongLong(&unplug_set);
     if (unplug_set)

@@ -163,20 +163,21 @@ private slots:
         row("second writer: save read", {}, {"save", "read", "w2.sav"}, {"QUORIN_DEMO_TEST_AT=130:10:write:w2.sav"}, 4,
             "w2.sav appeared while the run was writing", {"added w2.sav", "added w2.sav.new"}, "");
         row("second writer: the image emptied during the erase", {"copy good.ws img1.ws"},
-            {"program", "img1.ws", "--erase"}, {"QUORIN_DEMO_TEST_AT=135:1:empty:img1.ws"}, 0, "Verified: read back",
+            {"program", "img1.ws", "--erase"}, {"QUORIN_DEMO_TEST_AT=135:1:empty:img1.ws", "QUORIN_DEMO_TEST_NO_CFI=1"}, 0, "Verified: read back",
             {"changed img1.ws", "changed cart.state"}, "good");
-        // A stop signal at each phase: the text follows what the cartridge holds.
+        // A stop signal at each phase: the text follows what the cartridge holds. These take the
+        // whole-chip erase (a chip without CFI); the sector erase's own stops are in tst_sector_erase.
         row("stop: before the erase", {}, {"program", "good.ws", "--erase"}, {"QUORIN_DEMO_TEST_AT=129:1:stop"}, 130,
             "Nothing was written to the cartridge", {}, "started");
-        row("stop: during the erase", {}, {"program", "good.ws", "--erase"}, {"QUORIN_DEMO_TEST_AT=135:1:stop"}, 130,
+        row("stop: during the erase", {}, {"program", "good.ws", "--erase"}, {"QUORIN_DEMO_TEST_AT=135:1:stop", "QUORIN_DEMO_TEST_NO_CFI=1"}, 130,
             "The flash chip is erased and blank; nothing was programmed: program it with 'quorin-demo-cli program "
             "good.ws'",
             {"changed cart.state"}, "blank");
-        row("stop: while programming", {}, {"program", "good.ws", "--erase"}, {"QUORIN_DEMO_TEST_AT=136:100:stop"}, 130,
+        row("stop: while programming", {}, {"program", "good.ws", "--erase"}, {"QUORIN_DEMO_TEST_AT=136:100:stop", "QUORIN_DEMO_TEST_NO_CFI=1"}, 130,
             "The flash chip is partly programmed: erase and program again: quorin-demo-cli program good.ws --erase",
             {"changed cart.state"}, "");
         row("stop: in the read-back of program", {}, {"program", "good.ws", "--erase"},
-            {"QUORIN_DEMO_TEST_AT=129:3:stop"}, 130,
+            {"QUORIN_DEMO_TEST_AT=129:3:stop", "QUORIN_DEMO_TEST_NO_CFI=1"}, 130,
             "Every block was programmed, but the read-back did not end: the chip is not verified: verify with "
             "'quorin-demo-cli dump readback.ws --size 1048576' and compare it with good.ws",
             {"changed cart.state"}, "good");
@@ -208,7 +209,7 @@ private slots:
             {"save", "write", "mine.sav"}, {"XDG_DATA_HOME=data2"}, 4, "cannot be created",
             {"added data2/Calvetra/Drussel/logs*"}, "started");
         row("program --erase: the chip does not read blank after the erase", {}, {"program", "good.ws", "--erase"},
-            {"QUORIN_DEMO_TEST_ERASE_LEAVES=1"}, 1, "Flash cartridge is not empty", {"changed cart.state"}, "");
+            {"QUORIN_DEMO_TEST_ERASE_LEAVES=1", "QUORIN_DEMO_TEST_NO_CFI=1"}, 1, "Flash cartridge is not empty", {"changed cart.state"}, "");
         // Files a run reads are never its outputs, not even with --force.
         row("the day's log as the report", {}, {"check", "good.ws", "--report", "{log}", "--force"}, {}, 4,
             "is a daily log of runs", {}, "");
