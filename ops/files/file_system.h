@@ -25,6 +25,9 @@ Kind kind_of(const std::string &path, int *error = nullptr);
 int create_new(const std::string &path, int *fd);
 // A buffered binary stream writing to `fd`, which it then owns; null with errno set.
 std::FILE *write_stream(int fd);
+// A buffered binary stream (`mode` "rb" or "wb") over a copy of the descriptor `fd`, at its
+// current offset: the file that is open, never one found again by its name. Null with errno.
+std::FILE *stream_of_copy(int fd, const char *mode);
 // Everything written through `stream` (already flushed) reaches the disk.
 int sync(std::FILE *stream);
 // Closes `fd`, checked.

@@ -60,6 +60,20 @@ int create_new(const std::string &path, int *fd)
 
 std::FILE *write_stream(int fd) { return ::fdopen(fd, "wb"); }
 
+std::FILE *stream_of_copy(int fd, const char *mode)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return nullptr;
+    std::FILE *stream = ::fdopen(copy, mode);
+    if (!stream) {
+        const int number = errno;
+        ::close(copy);
+        errno = number;
+    }
+    return stream;
+}
+
 int sync(std::FILE *stream) { return ::fsync(::fileno(stream)) == 0 ? 0 : errno; }
 
 int close_fd(int fd) { return ::close(fd) == 0 ? 0 : errno; }

@@ -109,6 +109,20 @@ int create_new(const std::string &path, int *fd)
 
 std::FILE *write_stream(int fd) { return _fdopen(fd, "wb"); }
 
+std::FILE *stream_of_copy(int fd, const char *mode)
+{
+    const int copy = _dup(fd);
+    if (copy < 0)
+        return nullptr;
+    std::FILE *stream = _fdopen(copy, mode);
+    if (!stream) {
+        const int number = errno;
+        _close(copy);
+        errno = number;
+    }
+    return stream;
+}
+
 int sync(std::FILE *stream) { return FlushFileBuffers(handle_of(_fileno(stream))) ? 0 : last_error(); }
 
 int close_fd(int fd) { return _close(fd) == 0 ? 0 : errno; }
