@@ -72,7 +72,23 @@ private slots:
     void readBackMismatch();
     void backupNeverAgrees();
     void programsOwnFileIsNoOutput();
+    void consoleEscapesNames();
 };
+
+// A file name that would reorder or drive what shows: the console gives it escaped, and the
+// window's own line breaks stay.
+void TestE2eSave::consoleEscapesNames()
+{
+    Session s;
+    set_up_cart(s, 2, 32768, random_bytes(32768, 14));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8("evil\x1b[2J\u202Evas.sav"));
+    QCOMPARE(read_save(s, path), 1);
+    const QString console = s.console();
+    QVERIFY2(console.contains(QLatin1String("evil\\x1b[2J\\u202evas.sav")), qPrintable(console));
+    QVERIFY(!console.contains(QChar(0x1b)) && !console.contains(QChar(0x202E)));
+    QVERIFY(console.contains(QLatin1String("Reading data from RAM to file:\n")));
+}
 
 // The demo's state file picked as a save's file: refused with the reason, the file as it was,
 // nothing read from the cartridge.
