@@ -187,6 +187,10 @@
         <translation>不是普通文件（文件夹、设备或管道）</translation>
     </message>
     <message>
+        <source>%1 appeared while the data was read and was left as it is; the data read is kept as %2.</source>
+        <translation>读取期间出现了 %1，已保持原样；读取的数据保存为 %2。</translation>
+    </message>
+    <message>
         <source>File %1: the program itself reads and writes it (the demo&apos;s state); choose another name.</source>
         <translation>文件 %1：程序本身会读写此文件（演示状态）；请选择其他名称。</translation>
     </message>

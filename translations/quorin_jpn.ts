@@ -187,6 +187,10 @@
         <translation>通常のファイルではありません(フォルダ、デバイスまたはパイプ)</translation>
     </message>
     <message>
+        <source>%1 appeared while the data was read and was left as it is; the data read is kept as %2.</source>
+        <translation>読み出し中に %1 が現れたため、そのままにしました。読み出したデータは %2 として保存されています。</translation>
+    </message>
+    <message>
         <source>File %1: the program itself reads and writes it (the demo&apos;s state); choose another name.</source>
         <translation>ファイル %1: プログラム自身が読み書きするファイル(デモの状態)です。別の名前を選んでください。</translation>
     </message>

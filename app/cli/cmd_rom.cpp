@@ -12,6 +12,7 @@
 #include "atomic_output.h"
 #include "dump_name.h"
 #include "dump_report.h"
+#include "file_system.h"
 #include "input_file.h"
 #include "run_outcome.h"
 
@@ -97,8 +98,9 @@ struct StagedRead {
     explicit StagedRead(const QString &beside)
         : file(QFileInfo(beside).absolutePath() + QStringLiteral("/.quorin-read-XXXXXX"))
     {
+        // Through the descriptor of the file just created, never its name found again.
         if (file.open())
-            stream = std::fopen(QFile::encodeName(file.fileName()).constData(), "wb");
+            stream = fsys::stream_of_copy(int(file.handle()), "wb");
     }
     ~StagedRead() { close(); }
     bool close()

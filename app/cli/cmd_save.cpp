@@ -8,6 +8,7 @@
 #include "cli_commands.h"
 #include "adapter_session.h"
 #include "exit_codes.h"
+#include "file_system.h"
 #include "interrupt.h"
 #include "progress_printer.h"
 #include "result_codes.h"
@@ -202,12 +203,12 @@ bool stage_in_adapter_order(FILE *input, int32_t size, StagedSave *staged, QStri
     convert_save_layout(in.data(), out.data(), size, SaveLayout::Emulator, SaveLayout::Adapter);
     if (!staged->file.open()
         || staged->file.write(reinterpret_cast<const char *>(out.data()), qint64(out.size())) != qint64(out.size())
-        || !staged->file.flush()) {
+        || !staged->file.flush() || !staged->file.seek(0)) {
         *why = staged->file.errorString();
         return false;
     }
-    staged->file.close();
-    staged->stream = std::fopen(QFile::encodeName(staged->file.fileName()).constData(), "rb");
+    // Read back through the descriptor that wrote it, never the name found again.
+    staged->stream = fsys::stream_of_copy(int(staged->file.handle()), "rb");
     if (!staged->stream) {
         *why = QString::fromLocal8Bit(std::strerror(errno));
         return false;

@@ -73,6 +73,8 @@ bool AtomicOutput::open()
         discard();
         return fail(number, system_reason(number));
     }
+    if (mode_ != Mode::New)
+        fsys::keep_permissions(fd, name_of(target_));
     stream_ = fsys::write_stream(fd);
     if (!stream_) {
         number = errno;

@@ -23,8 +23,14 @@ Kind kind_of(const std::string &path, int *error = nullptr);
 // Creates `path` for writing only if no file, folder or link has that name (never through a
 // link); *fd is a C runtime descriptor. EEXIST when the name is taken.
 int create_new(const std::string &path, int *fd);
+// Gives the new file `fd` the permissions of the existing file `like` (a replacement keeps
+// who may read it); nothing when `like` is not a regular file.
+void keep_permissions(int fd, const std::string &like);
 // A buffered binary stream writing to `fd`, which it then owns; null with errno set.
 std::FILE *write_stream(int fd);
+// A buffered binary stream (`mode` "rb" or "wb") over a copy of the descriptor `fd`, at its
+// current offset: the file that is open, never one found again by its name. Null with errno.
+std::FILE *stream_of_copy(int fd, const char *mode);
 // Everything written through `stream` (already flushed) reaches the disk.
 int sync(std::FILE *stream);
 // Closes `fd`, checked.

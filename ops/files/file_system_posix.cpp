@@ -58,7 +58,28 @@ int create_new(const std::string &path, int *fd)
     return *fd < 0 ? errno : 0;
 }
 
+void keep_permissions(int fd, const std::string &like)
+{
+    struct stat st;
+    if (::lstat(like.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, st.st_mode & 07777);
+}
+
 std::FILE *write_stream(int fd) { return ::fdopen(fd, "wb"); }
+
+std::FILE *stream_of_copy(int fd, const char *mode)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return nullptr;
+    std::FILE *stream = ::fdopen(copy, mode);
+    if (!stream) {
+        const int number = errno;
+        ::close(copy);
+        errno = number;
+    }
+    return stream;
+}
 
 int sync(std::FILE *stream) { return ::fsync(::fileno(stream)) == 0 ? 0 : errno; }
 

@@ -107,7 +107,27 @@ int create_new(const std::string &path, int *fd)
     return adopt(h, _O_WRONLY, fd);
 }
 
+void keep_permissions(int, const std::string &)
+{
+    // A moved file keeps the folder's inherited access rules, as a replacement by a program
+    // that saves through a temporary file does on Windows.
+}
+
 std::FILE *write_stream(int fd) { return _fdopen(fd, "wb"); }
+
+std::FILE *stream_of_copy(int fd, const char *mode)
+{
+    const int copy = _dup(fd);
+    if (copy < 0)
+        return nullptr;
+    std::FILE *stream = _fdopen(copy, mode);
+    if (!stream) {
+        const int number = errno;
+        _close(copy);
+        errno = number;
+    }
+    return stream;
+}
 
 int sync(std::FILE *stream) { return FlushFileBuffers(handle_of(_fileno(stream))) ? 0 : last_error(); }
 

@@ -1,6 +1,7 @@
 #include "run_outcome.h"
 
 #include "result_codes.h"
+#include "safe_text.h"
 
 #include <QCoreApplication>
 
@@ -14,6 +15,13 @@ QString output_untouched_line(const QString &path)
                "Gui",
                "%1 was not written: an existing file keeps its contents, and the data read so far was discarded.")
         .arg(path);
+}
+
+QString output_kept_line(const QString &path, const QString &kept)
+{
+    return QCoreApplication::translate("Gui", "%1 appeared while the data was read and was left as it is; the data "
+                                              "read is kept as %2.")
+        .arg(safe_text(path), safe_text(kept));
 }
 
 SaveWriteOutcome save_write_outcome(int code, const TransferRecord &record, const QString &backup_path,

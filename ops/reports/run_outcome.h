@@ -10,6 +10,9 @@
 
 // A read whose output was not put in place: an existing file keeps its contents.
 QString output_untouched_line(const QString &path);
+// A read whose output's name was taken by another program before the end: that file stays,
+// and the data read is in `kept`.
+QString output_kept_line(const QString &path, const QString &kept);
 
 // Each follows the phase the run ended in: before the first block "nothing was written";
 // while blocks went out, partly written and the way back; during the read-back, everything

@@ -103,7 +103,10 @@ void run_file_worker(Worker *w, FILE *&file, Transfer transfer, Report report, A
     QStringList lines;
     code = report(code, elapsed, &lines);
     // A finished dump whose checksum is off is still in place; every other failure is not.
-    if (output && code != kResultSuccess && code != kResultChecksumBad)
+    // One whose name another program took meanwhile is kept beside that file.
+    if (output && !output->kept().isEmpty())
+        lines << output_kept_line(output->target(), output->kept());
+    else if (output && code != kResultSuccess && code != kResultChecksumBad)
         lines << output_untouched_line(output->target());
     if (!lines.isEmpty())
         emit w->report(lines);

@@ -72,7 +72,49 @@ private slots:
     void readBackMismatch();
     void backupNeverAgrees();
     void programsOwnFileIsNoOutput();
+    void consoleEscapesNames();
+    void nameTakenDuringTheRead();
 };
+
+// Another program saves a file under the chosen name while Read RAM reads: that file stays as
+// it is, the save read is kept beside it, and the console says where.
+void TestE2eSave::nameTakenDuringTheRead()
+{
+    Session s;
+    const Bytes sram = random_bytes(32768, 15);
+    set_up_cart(s, 2, 32768, sram);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("race.sav"));
+    int reads = 0;
+    sim::adapter().faults().on_frame = [&](int, uint8_t command, sim::Faults &) {
+        if (command == 0x82 && ++reads == 10)
+            write_file(path, Bytes{'t', 'h', 'e', 'i', 'r', 's'});
+    };
+    const int result = read_save(s, path);
+    sim::adapter().faults().on_frame = nullptr;
+    QVERIFY(result != 1);
+    QVERIFY(read_file(path) == (Bytes{'t', 'h', 'e', 'i', 'r', 's'}));
+    QCOMPARE(read_file(path + QStringLiteral(".new")).size(), std::size_t(32768));
+    QVERIFY2(s.console().contains(QStringLiteral("race.sav appeared while the data was read and was left as it is; "
+                                                 "the data read is kept as ")
+                                  + path + QStringLiteral(".new")),
+             qPrintable(s.console()));
+}
+
+// A file name that would reorder or drive what shows: the console gives it escaped, and the
+// window's own line breaks stay.
+void TestE2eSave::consoleEscapesNames()
+{
+    Session s;
+    set_up_cart(s, 2, 32768, random_bytes(32768, 14));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8("evil\x1b[2J\u202Evas.sav"));
+    QCOMPARE(read_save(s, path), 1);
+    const QString console = s.console();
+    QVERIFY2(console.contains(QLatin1String("evil\\x1b[2J\\u202evas.sav")), qPrintable(console));
+    QVERIFY(!console.contains(QChar(0x1b)) && !console.contains(QChar(0x202E)));
+    QVERIFY(console.contains(QLatin1String("Reading data from RAM to file:\n")));
+}
 
 // The demo's state file picked as a save's file: refused with the reason, the file as it was,
 // nothing read from the cartridge.

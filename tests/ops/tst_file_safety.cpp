@@ -97,6 +97,10 @@ void TestFileSafety::commitPutsBytesInPlace()
     const QByteArray old = pattern(qMax(old_size, 0), 1);
     if (old_size >= 0)
         QVERIFY(put(target, old));
+    const QFileDevice::Permissions kept_permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    if (old_size >= 0)
+        QVERIFY(QFile::setPermissions(target, kept_permissions));
     const QByteArray fresh = pattern(new_size, 2);
 
     AtomicOutput out(target, old_size >= 0 ? AtomicOutput::Mode::Replace : AtomicOutput::Mode::New);
@@ -112,6 +116,9 @@ void TestFileSafety::commitPutsBytesInPlace()
     QVERIFY2(out.commit(), qPrintable(out.error()));
     QCOMPARE(contents(target), fresh);
     QCOMPARE(QFileInfo(target).size(), qint64(new_size));
+    // A replacement keeps who may read the file.
+    if (old_size >= 0)
+        QCOMPARE(QFileInfo(target).permissions(), kept_permissions);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("out.bin")});
     QVERIFY(!out.stream());
     QCOMPARE(out.error_number(), 0);

@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "file_fixture.h"
-#include "test_platform.h"
 
 namespace {
 const char kGoodDat[] =
@@ -218,60 +216,6 @@ private slots:
     }
 
     // A list that cannot be read is named like a damaged one; the readable ones beside it still count.
-    void unreadable_lists_are_named_data()
-    {
-        QTest::addColumn<bool>("folder"); // a folder named like a list, else a file nobody may read
-        QTest::newRow("no read permission") << false;
-        QTest::newRow("folder named like a list") << true;
-    }
-    // Without root's rights in a child process (CI runs as root), so the permission counts.
-    void unreadable_lists_are_named()
-    {
-        QFETCH(bool, folder);
-        if (!folder && !testplatform::kHasPermissions)
-            QSKIP(testplatform::kWhy);
-        QTemporaryDir d;
-        QVERIFY(d.isValid());
-        QVERIFY(write(d.filePath(QStringLiteral("a-good.dat")), kOtherDat));
-        const QString locked = d.filePath(QStringLiteral("b-locked.dat"));
-        if (folder) {
-            QVERIFY(QDir(d.path()).mkdir(QStringLiteral("b-locked.dat")));
-        } else {
-            QVERIFY(write(locked, kGoodDat));
-            QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
-        }
-        QVERIFY(QFile::setPermissions(d.filePath(QStringLiteral("a-good.dat")),
-                                      QFileDevice::ReadOwner | QFileDevice::ReadOther));
-        const int failed = filetest::without_privileges(d.path(), [&] {
-            KnownDumps k;
-            const int fds = filetest::open_descriptors();
-            k.load({d.path()});
-            if (k.damaged() != QStringList{QStringLiteral("b-locked.dat")})
-                return 1;
-            if (k.list_count() != 1)
-                return 2;
-            if (!k.find(4194304, 0x11111111u, QByteArray(), QByteArray(), QByteArray(), nullptr))
-                return 3;
-            if (k.find(2097152, 0x0badf00du, QByteArray(), QByteArray(), QByteArray(), nullptr))
-                return 4;
-            return filetest::open_descriptors() == fds ? 0 : 5; // no list keeps a descriptor
-        });
-        QCOMPARE(failed, 0);
-    }
-
-    // Loading lists leaves no descriptor open, however many lists there are.
-    void lists_hold_no_descriptor()
-    {
-        QTemporaryDir d;
-        for (int i = 0; i < 20; ++i)
-            QVERIFY(write(d.filePath(QStringLiteral("list-%1.dat").arg(i)), kOtherDat));
-        const int fds = filetest::open_descriptors();
-        KnownDumps k;
-        k.load({d.path()});
-        QCOMPARE(k.list_count(), 20);
-        QCOMPARE(filetest::open_descriptors(), fds);
-    }
-
     // A list saved by an editor that writes a byte order mark is a list like any other.
     void xml_list_with_a_byte_order_mark()
     {

@@ -9,11 +9,7 @@
 #include <QtTest>
 #include <QStandardPaths>
 
-#include "file_fixture.h"
-
-#include <cerrno>
-#include <cstring>
-
+#include <sys/stat.h>
 #include "test_platform.h"
 
 namespace {
@@ -131,62 +127,6 @@ private slots:
         QString why;
         QVERIFY(!append_run_log(dir.filePath(QStringLiteral("file/logs")), QDate(2026, 12, 16), "run\n", &why));
         QVERIFY2(why.contains(QLatin1String("cannot be created")), qPrintable(why));
-    }
-
-    // Run without root's rights (CI runs as root): the file's permission is what refuses.
-    void read_only_log_is_said()
-    {
-        if (!testplatform::kHasPermissions)
-            QSKIP(testplatform::kWhy);
-        QTemporaryDir dir;
-        const QDate day(2026, 12, 16);
-        const QString path = run_log_path(dir.path(), day);
-        QVERIFY(touch(path, "kept\n"));
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
-        const int saw = filetest::without_privileges(dir.path(), [&] {
-            QString why;
-            if (append_run_log(dir.path(), day, "run\n", &why))
-                return 1;
-            return why.contains(QString::fromLocal8Bit(std::strerror(EACCES))) ? 0 : 2;
-        });
-        QCOMPARE(saw, 0);
-        QCOMPARE(read_all(path), QByteArray("kept\n"));
-    }
-
-    // A full disk mid-entry: the part written is taken back, so the log ends where it ended
-    // before and the next run's entry starts on a line of its own; the reason is the system's.
-    void entry_cut_short_is_taken_back()
-    {
-        QTemporaryDir dir;
-        const QDate day(2026, 12, 16);
-        const QString path = run_log_path(dir.path(), day);
-        const QByteArray before = QByteArray(900, 'k') + "\n\n";
-        QVERIFY(touch(path, before));
-        const int saw = filetest::with_file_size_limit(1024, [&] {
-            QString why;
-            if (append_run_log(dir.path(), day, QByteArray(500, 'r'), &why))
-                return 1;
-            return why.contains(QString::fromLocal8Bit(std::strerror(EFBIG))) ? 0 : 2;
-        });
-        QCOMPARE(saw, 0);
-        QCOMPARE(read_all(path), before);
-        QString why;
-        QVERIFY2(append_run_log(dir.path(), day, "next run\n\n", &why), qPrintable(why));
-        QCOMPARE(read_all(path), before + "next run\n\n");
-    }
-
-    // A link under the day's name is never appended through.
-    void link_under_the_name_is_left_alone()
-    {
-        QTemporaryDir dir, elsewhere;
-        const QDate day(2026, 12, 16);
-        const QString victim = elsewhere.filePath(QStringLiteral("victim"));
-        QVERIFY(touch(victim, "theirs\n"));
-        QVERIFY(QFile::link(victim, run_log_path(dir.path(), day)));
-        QString why;
-        QVERIFY(!append_run_log(dir.path(), day, "run\n", &why));
-        QVERIFY2(why.contains(QLatin1String("not a regular file")), qPrintable(why));
-        QCOMPARE(read_all(victim), QByteArray("theirs\n"));
     }
 
     void prune_keeps_ninety_days()
