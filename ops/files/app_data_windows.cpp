@@ -24,8 +24,13 @@ QString app_data_folder()
     // Tests put Qt's folders aside (QStandardPaths' test mode); they are followed here too.
     if (QStandardPaths::isTestModeEnabled())
         return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return roaming_folder() + QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/')
-           + QCoreApplication::applicationName();
+    // As Qt joins them: an empty name adds no level.
+    QString folder = roaming_folder();
+    for (const QString &part : {QCoreApplication::organizationName(), QCoreApplication::applicationName()}) {
+        if (!part.isEmpty())
+            folder += QLatin1Char('/') + part;
+    }
+    return folder;
 }
 
 // An INI file beside the program's other files (%APPDATA%\Calvetra\Drussel.ini) rather than

@@ -19,6 +19,19 @@ std::wstring wide(const std::string &utf8)
     std::wstring out(std::size_t(n > 0 ? n : 0), L'\0');
     if (n > 0)
         MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &out[0], n);
+    // A full path as long as MAX_PATH or longer goes in the \\?\ form, which has no length
+    // limit; that form takes no '/' and no relative parts, so it is made of the full path.
+    if (out.size() >= MAX_PATH && out.compare(0, 4, L"\\\\?\\") != 0) {
+        const DWORD need = GetFullPathNameW(out.c_str(), 0, nullptr, nullptr);
+        if (need > 0) {
+            std::wstring full(need, L'\0');
+            const DWORD got = GetFullPathNameW(out.c_str(), need, &full[0], nullptr);
+            if (got > 0 && got < need) {
+                full.resize(got);
+                out = full.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+            }
+        }
+    }
     return out;
 }
 
@@ -151,7 +164,15 @@ int remove_file(const std::string &path) { return DeleteFileW(wide(path).c_str()
 int open_append(const std::string &path, int *fd)
 {
     *fd = -1;
-    const HANDLE h = CreateFileW(wide(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | GENERIC_WRITE,
+    // Windows opens no folder for writing and says only "access denied"; tell it as POSIX does.
+    const Kind named = kind_of(path);
+    if (named == Kind::Folder || named == Kind::Other)
+        return EINVAL;
+    if (named == Kind::Link)
+        return ELOOP;
+    // Append access only (no FILE_WRITE_DATA): Windows then puts every write at the end in the
+    // same step, so two runs appending at once never write over each other.
+    const HANDLE h = CreateFileW(wide(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -170,9 +191,6 @@ int append_whole(int fd, const void *data, std::size_t size)
     LARGE_INTEGER old_size;
     if (!GetFileSizeEx(h, &old_size))
         return last_error();
-    LARGE_INTEGER end = {};
-    if (!SetFilePointerEx(h, end, nullptr, FILE_END))
-        return last_error();
     const char *bytes = static_cast<const char *>(data);
     std::size_t done = 0;
     int number = 0;
@@ -187,8 +205,16 @@ int append_whole(int fd, const void *data, std::size_t size)
         else
             done += written;
     }
-    if (number != 0 && done > 0 && SetFilePointerEx(h, old_size, nullptr, FILE_BEGIN))
-        SetEndOfFile(h); // the reason stays the write's
+    if (number != 0 && done > 0) {
+        // Cutting back needs write access, which the append handle has not: a second handle
+        // on the same file, for this only. The reason stays the write's.
+        const HANDLE cut = ReOpenFile(h, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+        if (cut != INVALID_HANDLE_VALUE) {
+            if (SetFilePointerEx(cut, old_size, nullptr, FILE_BEGIN))
+                SetEndOfFile(cut);
+            CloseHandle(cut);
+        }
+    }
     return number;
 }
 

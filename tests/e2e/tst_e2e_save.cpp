@@ -1,4 +1,5 @@
 // Read RAM and Write RAM through the window, for every save size the panel offers.
+#include "test_platform.h"
 #include "e2e_fixture.h"
 
 #include <QDir>
@@ -107,6 +108,8 @@ void TestE2eSave::consoleEscapesNames()
 {
     Session s;
     set_up_cart(s, 2, 32768, random_bytes(32768, 14));
+    if (!testplatform::kControlCharactersInNames)
+        QSKIP(testplatform::kWhy);
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromUtf8("evil\x1b[2J\u202Evas.sav"));
     QCOMPARE(read_save(s, path), 1);

@@ -117,7 +117,7 @@ void TestFileSafety::commitPutsBytesInPlace()
     QCOMPARE(contents(target), fresh);
     QCOMPARE(QFileInfo(target).size(), qint64(new_size));
     // A replacement keeps who may read the file.
-    if (old_size >= 0)
+    if (old_size >= 0 && testplatform::kHasPermissions)
         QCOMPARE(QFileInfo(target).permissions(), kept_permissions);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("out.bin")});
     QVERIFY(!out.stream());
@@ -491,7 +491,7 @@ void TestFileSafety::inputChecks()
             QCOMPARE(std::fgetc(in.file), EOF);
             QCOMPARE(all.left(head.size()), head.left(all.size()));
             QVERIFY(all == contents(path));
-            QCOMPARE(open_descriptors(), fds_before);
+            QCOMPARE(open_descriptors(), fds_before + testplatform::kDescriptorsOfAMemoryStream);
             in.close();
         } else {
             QVERIFY2(!in.ok() && !in.file, qPrintable(where));

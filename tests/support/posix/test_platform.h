@@ -116,6 +116,12 @@ constexpr bool kHasPermissions = true;
 // Devices are names in the file system (/dev/zero exists, and a file dialog sees it).
 constexpr bool kDevicesAreFiles = true;
 
+// A file name may hold control characters (an escape sequence, say).
+constexpr bool kControlCharactersInNames = true;
+
+// The stream a checked input is read from holds no descriptor (fmemopen).
+constexpr int kDescriptorsOfAMemoryStream = 0;
+
 // argv[0] as the program's "Command line:" shows it, for a program started by `path`.
 inline QString program_as_started(const QString &path) { return path; }
 

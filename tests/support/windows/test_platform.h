@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <io.h>
 
 #include <sys/stat.h>
@@ -39,8 +40,9 @@ constexpr const char *kWhySystemLanguage = "Linux only: the system's languages a
 inline QString settings_file(const QString &config) { return config + QStringLiteral("/Calvetra/Drussel.ini"); }
 
 constexpr int kSigHup = 1; // as numbered on POSIX systems, for the tables that name it
-constexpr const char *kWhy = "Linux only: POSIX FIFOs, symbolic links, file permissions, file-size limits, stop "
-                             "signals, root and fopencookie have no Windows counterpart in this form";
+constexpr const char *kWhy = "Linux only: POSIX FIFOs, symbolic links, file permissions, control characters in "
+                             "file names, file-size limits, stop signals, root and fopencookie have no Windows "
+                             "counterpart in this form";
 
 inline mode_t kind_of(const QString &path)
 {
@@ -87,14 +89,20 @@ constexpr bool kHasPermissions = false;
 // Devices are reserved names (NUL, CON ...) that exist in no folder.
 constexpr bool kDevicesAreFiles = false;
 
+// Windows refuses file names with control characters.
+constexpr bool kControlCharactersInNames = false;
+
+// No fmemopen: the private copy of a checked input is a temporary file, deleted on close.
+constexpr int kDescriptorsOfAMemoryStream = 1;
+
 // Windows hands the program its path with backslashes, which the line then quotes.
 inline QString program_as_started(const QString &path)
 {
     return QLatin1Char('\'') + QString(path).replace(QLatin1Char('/'), QLatin1Char('\\')) + QLatin1Char('\'');
 }
 
-// Qt's words for ERROR_PATH_NOT_FOUND, as a failed QSaveFile gives them.
-inline QString through_a_file_text() { return qt_error_string(ERROR_PATH_NOT_FOUND); }
+// ERROR_PATH_NOT_FOUND, told as the errno value the program gives it.
+inline QString through_a_file_text() { return QString::fromLocal8Bit(std::strerror(ENOENT)); }
 
 // Qt is linked in: its catalogues lie beside ours (`ours`, the build's translations).
 inline QString qt_catalogue_folder(const QString &ours) { return ours; }
