@@ -78,6 +78,11 @@ FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *list, uint32_t *count);
    answer QUORIN_DRIVER_OK. detail may be NULL. */
 enum { QUORIN_DRIVER_OK = 0, QUORIN_DRIVER_MISSING = 1, QUORIN_DRIVER_INCOMPLETE = 2 };
 int QUORIN_DriverProblem(const char **detail);
+/* Ours: what FT_DEVICE_LIST_INFO_NODE.LocId holds. libftdi1 and the emulated adapter put the
+   USB bus number above the device address (QUORIN_LOCATION_BUS_DEVICE); FTDI's driver on
+   Windows numbers the hub ports on the way to the device (QUORIN_LOCATION_PORTS). */
+enum { QUORIN_LOCATION_BUS_DEVICE = 0, QUORIN_LOCATION_PORTS = 1 };
+int QUORIN_LocationKind(void);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,11 @@
 // driver library that could be missing.
 #include "d2xx.h"
 
+extern "C" int QUORIN_LocationKind(void)
+{
+    return QUORIN_LOCATION_BUS_DEVICE;
+}
+
 extern "C" int QUORIN_DriverProblem(const char **detail)
 {
     if (detail)

@@ -121,6 +121,11 @@ Driver *usable()
 
 extern "C" {
 
+int QUORIN_LocationKind(void)
+{
+    return QUORIN_LOCATION_PORTS;
+}
+
 int QUORIN_DriverProblem(const char **detail)
 {
     Driver &d = driver();

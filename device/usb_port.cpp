@@ -31,6 +31,11 @@ int driver_problem(const char **detail)
     return QUORIN_DriverProblem(detail);
 }
 
+bool location_is_bus_and_device()
+{
+    return QUORIN_LocationKind() == QUORIN_LOCATION_BUS_DEVICE;
+}
+
 bool USBPortWin::open()
 {
     close();

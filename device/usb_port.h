@@ -48,6 +48,9 @@ uint32_t listed_adapters();
 // Whether the driver itself can be used (QUORIN_DriverProblem, d2xx.h): QUORIN_DRIVER_OK, or
 // why not, with the missing function's name in *detail.
 int driver_problem(const char **detail);
+// Whether a listed adapter's location is the bus number above the device address
+// (QUORIN_LocationKind, d2xx.h).
+bool location_is_bus_and_device();
 
 // Port settings the adapter firmware requires.
 constexpr uint32_t kPortBaud = 1000000;

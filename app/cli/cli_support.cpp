@@ -90,8 +90,10 @@ QJsonArray adapters_json(const std::vector<ListedAdapter> &present, const QByteA
         o.insert(QStringLiteral("serial"), QString::fromUtf8(a.serial));
         o.insert(QStringLiteral("description"), a.description);
         o.insert(QStringLiteral("location"), int(a.location));
-        o.insert(QStringLiteral("bus"), int(a.location >> 8));
-        o.insert(QStringLiteral("device"), int(a.location & 0xFF));
+        int bus = 0, device = 0;
+        const bool known = bus_and_device(a.location, &bus, &device);
+        o.insert(QStringLiteral("bus"), known ? QJsonValue(bus) : QJsonValue());
+        o.insert(QStringLiteral("device"), known ? QJsonValue(device) : QJsonValue());
         o.insert(QStringLiteral("readable"), a.readable);
         o.insert(QStringLiteral("chosen"), !chosen.isEmpty() && a.readable && a.serial == chosen);
         adapters.append(o);

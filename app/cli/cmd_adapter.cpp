@@ -1,4 +1,5 @@
 // info and list: what the adapter and the cartridge say about themselves.
+#include "adapter_words.h"
 #include "cart_info.h"
 #include "cli_output.h"
 #include "cli_support.h"
@@ -99,12 +100,15 @@ int run_list(CliContext &c)
         const QString serial =
             a.serial.isEmpty() ? QStringLiteral("no serial") : QStringLiteral("serial %1").arg(QString::fromUtf8(a.serial));
         const bool is_chosen = !chosen.isEmpty() && a.readable && a.serial == chosen;
-        // The location packs the bus number above the device address (adapter_choice.h).
-        c.out.say(QStringLiteral("%1  %2  bus %3 device %4 (location %5)%6")
-                      .arg(description, serial)
-                      .arg(a.location >> 8)
-                      .arg(a.location & 0xFF)
-                      .arg(location_text(a.location), is_chosen ? QStringLiteral("  (chosen)") : QString()));
+        int bus = 0, device = 0;
+        const QString place = bus_and_device(a.location, &bus, &device)
+                                  ? QStringLiteral("bus %1 device %2 (location %3)")
+                                        .arg(bus)
+                                        .arg(device)
+                                        .arg(location_text(a.location))
+                                  : QStringLiteral("location %1").arg(location_text(a.location));
+        c.out.say(QStringLiteral("%1  %2  %3%4")
+                      .arg(description, serial, place, is_chosen ? QStringLiteral("  (chosen)") : QString()));
     }
     c.out.set(QStringLiteral("adapters"), adapters_json(present, chosen));
     if (present.empty())

@@ -21,3 +21,12 @@ QString driver_problem_text()
         return QString();
     }
 }
+
+bool bus_and_device(uint32_t location, int *bus, int *device)
+{
+    if (!location_is_bus_and_device())
+        return false;
+    *bus = int(location >> 8);
+    *device = int(location & 0xFF);
+    return true;
+}

@@ -165,6 +165,20 @@ private slots:
         QCOMPARE(r.json.value("verified").toBool(), true);
     }
 
+    // FTDI's driver numbers hub ports in the location id: no bus and device are made of it.
+    void list_names_the_location_only()
+    {
+        const Run text = through_dll({"list"});
+        QCOMPARE(text.exit, 0);
+        QVERIFY2(text.out.contains("serial QR0A1B2C  location 0111"), text.out.constData());
+        QVERIFY(!text.out.contains("bus "));
+        const Run json = through_dll({"list", "--json"});
+        const QJsonObject adapter = json.json.value("adapters").toArray().at(0).toObject();
+        QCOMPARE(adapter.value("location").toInt(), 0x0111);
+        QVERIFY(adapter.value("bus").isNull());
+        QVERIFY(adapter.value("device").isNull());
+    }
+
     // An adapter that another program holds (its COM port open) is named with what to close.
     void held_adapter_says_what_to_close()
     {
