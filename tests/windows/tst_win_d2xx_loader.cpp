@@ -2,6 +2,8 @@
 // it (here the stand-in over the emulated adapter), with one that lacks a function, and with
 // none. Through the DLL it must read and write what the demo program does without one.
 
+#include "file_fixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -19,17 +21,6 @@ struct Run {
     QByteArray err;
     QJsonObject json;
 };
-
-QByteArray pattern(int n, int seed)
-{
-    QByteArray b(n, Qt::Uninitialized);
-    quint32 x = quint32(seed) * 2654435761u + 1u;
-    for (int i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char(x >> 24);
-    }
-    return b;
-}
 
 // The report's figures that must not depend on how the adapter was reached.
 QJsonObject figures(const QJsonObject &o)
@@ -145,7 +136,7 @@ private slots:
     {
         QFile f(dir.filePath(QStringLiteral("mine.sav")));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(pattern(32768, 7)), qint64(32768));
+        QCOMPARE(f.write(filetest::pattern(32768, 7)), qint64(32768));
         f.close();
         const Run r = through_dll({"save", "write", "mine.sav", "--json"});
         QVERIFY2(r.exit == 0, r.err.constData());
@@ -155,7 +146,7 @@ private slots:
     // An image erased, programmed and verified through the DLL.
     void program_verifies()
     {
-        QByteArray image = pattern(65536, 9);
+        QByteArray image = filetest::pattern(65536, 9);
         QFile f(dir.filePath(QStringLiteral("game.ws")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(image), qint64(image.size()));
