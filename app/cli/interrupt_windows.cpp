@@ -51,8 +51,6 @@ BOOL WINAPI on_console_event(DWORD event)
 
 void install_interrupt_handler()
 {
-    // The texts are UTF-8 (Japanese and Chinese among them): the console shows them as such.
-    SetConsoleOutputCP(CP_UTF8);
     g_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atexit(mark_finished);
     SetConsoleCtrlHandler(on_console_event, TRUE);
