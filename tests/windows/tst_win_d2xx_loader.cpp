@@ -4,6 +4,7 @@
 
 #include "file_fixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -129,6 +130,21 @@ private slots:
         fa.insert("report", ra);
         fb.insert("report", rb);
         QCOMPARE(fa, fb);
+    }
+
+    // A path as Windows users type it: a drive letter, backslashes and names outside ASCII.
+    void dump_to_a_native_path()
+    {
+        const QString folder = dir.filePath(QString::fromUtf8("ゲーム 游戏"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString native = QDir::toNativeSeparators(QDir(folder).absoluteFilePath(QString::fromUtf8("ダンプ.wsc")));
+        QVERIFY(native.contains(QLatin1Char('\\')) && native.at(1) == QLatin1Char(':'));
+        const Run r = through_dll({"dump", native, "--json"});
+        QVERIFY2(r.exit == 0, r.err.constData());
+        QFile f(QDir::fromNativeSeparators(native));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex()),
+                 r.json.value("sha1").toString());
     }
 
     // A save written and read back through the DLL.
