@@ -386,6 +386,7 @@ void put_facts(CliOutput &out, const DumpReport &r)
     if (r.matched) {
         QJsonObject match;
         match.insert(QStringLiteral("game"), r.match.game);
+        match.insert(QStringLiteral("rom"), r.match.rom);
         match.insert(QStringLiteral("list"), r.match.list);
         out.set(QStringLiteral("known_dump"), match);
     } else {

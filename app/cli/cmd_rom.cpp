@@ -148,14 +148,15 @@ int compare_second_read(CliContext &c, const QString &first, const DumpTarget &t
     return kExitOk;
 }
 
-// A folder dump's file, named after the game a list vouches for or after the header; never one
-// that exists (unless --force) or the --report file.
+// A folder dump's file, named after the rom (or else the game) a list vouches for, or after the
+// header; never one that exists (unless --force) or the --report file.
 bool name_folder_dump(CliContext &c, const DumpReport &report, DumpTarget *target, int *exit)
 {
     const QString game = report.matched ? report.match.game : QString();
-    target->path = QDir(target->dir).filePath(dump_file_name(report.facts.footer, game));
+    const QString rom = report.matched ? report.match.rom : QString();
+    target->path = QDir(target->dir).filePath(dump_file_name(report.facts.footer, game, rom));
     c.out.set(QStringLiteral("file"), target->path);
-    const bool by_list = !safe_file_stem(game).isEmpty();
+    const bool by_list = !safe_file_stem(rom).isEmpty() || !safe_file_stem(game).isEmpty();
     c.out.set(QStringLiteral("named_after"), by_list ? QStringLiteral("known_dump") : QStringLiteral("header"));
     const QString problem = output_problem(c.args, target->path);
     if (!problem.isEmpty()) {

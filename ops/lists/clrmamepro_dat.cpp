@@ -104,6 +104,8 @@ bool read_rom(Tokenizer &t, KnownDumps::Entry *e, bool *usable)
             if (!ok || e->size < 0)
                 return false;
             has_size = true;
+        } else if (key == "name") {
+            e->rom = QString::fromUtf8(t.text());
         } else if (key == "crc") {
             const QByteArray crc = dat_hex(t.text(), 8);
             if (crc.isEmpty())

@@ -135,8 +135,16 @@ QString safe_file_stem(const QString &name)
     return stem;
 }
 
-QString dump_file_name(const RomFooter &footer, const QString &game)
+QString dump_file_name(const RomFooter &footer, const QString &game, const QString &rom)
 {
+    // A list's rom name is a whole file name; only a suffix of our own kind is taken from it, so
+    // that a list cannot make a dump look like a program or a document.
+    const QString listed = safe_file_stem(rom);
+    if (!listed.isEmpty()) {
+        const bool ours = listed.endsWith(QLatin1String(".ws"), Qt::CaseInsensitive) ||
+                          listed.endsWith(QLatin1String(".wsc"), Qt::CaseInsensitive);
+        return ours ? listed : listed + suffix(footer);
+    }
     const QString stem = safe_file_stem(game);
     if (stem.isEmpty())
         return header_dump_name(footer);

@@ -3,8 +3,10 @@
 
 // The name a ROM dump gets when only its folder is given, for both front ends.
 //
-// - A game a list of known dumps vouches for: "<game>.wsc", or "<game>.ws" when the footer's
-//   colour flag is clear; the game's name made a safe file name (safe_file_stem).
+// - A game a list of known dumps vouches for: the rom name its entry gives (the name collection
+//   managers check), made a safe file name (safe_file_stem); ".wsc" (".ws" when the footer's
+//   colour flag is clear) is added unless it already ends in .ws or .wsc. Without a rom name,
+//   "<game>.wsc" or "<game>.ws" from the game's name, made safe the same way.
 // - Otherwise the header: "WS-<publisher id>-<game id>-v<version>" with the ids in two
 //   upper-case hex digits and the version in decimal, e.g. WS-01-51-v0.wsc; an erased footer
 //   (all 0xFF) gives "blank.ws".
@@ -25,7 +27,7 @@ QString header_dump_name(const RomFooter &footer);
 QString safe_file_stem(const QString &name);
 constexpr int kMaxStemBytes = 200;
 
-// The list's `game` when it gives a usable name, else the header's name.
-QString dump_file_name(const RomFooter &footer, const QString &game);
+// The list's `rom` name when it gives a usable one, else its `game`, else the header's name.
+QString dump_file_name(const RomFooter &footer, const QString &game, const QString &rom = QString());
 
 #endif

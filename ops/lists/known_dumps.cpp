@@ -85,6 +85,7 @@ bool parse_xml(QIODevice *dev, int list, std::vector<KnownDumps::Entry> *out)
             if (!read_rom(xml.attributes(), &e, &usable))
                 return false;
             e.game = game;
+            e.rom = xml.attributes().value(QLatin1String("name")).toString();
             e.list = list;
             if (usable)
                 out->push_back(e);
@@ -213,6 +214,7 @@ bool KnownDumps::find(qint64 size, uint32_t crc32, const QByteArray &md5, const 
             continue;
         if (out) {
             out->game = e.game;
+            out->rom = e.rom;
             out->list = lists_[e.list];
         }
         return true;

@@ -12,6 +12,7 @@ class QIODevice;
 
 struct KnownDump {
     QString game;
+    QString rom;  // the rom's file name in the list, empty when it gives none
     QString list; // file name of the list that holds it
 };
 
@@ -42,6 +43,7 @@ public:
         uint32_t crc32 = 0;
         QByteArray md5, sha1, sha256; // lowercase hex, empty when the list leaves them out
         QString game;
+        QString rom; // the rom's own name: the file name collection managers check
         int list = 0; // index into lists_
     };
     // Every entry kept from the lists loaded fine, in the order read.

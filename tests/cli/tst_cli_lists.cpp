@@ -1,5 +1,5 @@
 // quorin-demo-cli with lists of known dumps in either format: check vouched for by a clrmamepro
-// list, a damaged one named, and dump DIR/ naming its file after the game a list vouches for
+// list, a damaged one named, and dump DIR/ naming its file after the rom (or game) a list vouches
 // or after the header, never replacing a file unasked.
 #include "cli_fixture.h"
 
@@ -11,24 +11,29 @@
 
 namespace {
 
-// A list in clrmamepro text (`text`) or Logiqx XML that knows `bytes` as `game`. The game's name
-// is written as each format escapes it.
-QByteArray list_for(const QByteArray &bytes, const QString &game, bool text)
+// A list in clrmamepro text (`text`) or Logiqx XML that knows `bytes` as `game`, its rom line
+// named `rom` (none when empty). The names are written as each format escapes them.
+QByteArray list_for(const QByteArray &bytes, const QString &game, bool text, const QString &rom = QString())
 {
     const QByteArray size = QByteArray::number(bytes.size());
     const QByteArray crc = QByteArray::number(qulonglong(crc32_of(bytes)), 16).rightJustified(8, '0').toUpper();
     const QByteArray md5 = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
     const QByteArray sha1 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
     QByteArray name = game.toUtf8();
+    QByteArray rom_name = rom.toUtf8();
     if (text) {
-        name.replace('\\', "\\\\").replace('"', "\\\"");
+        for (QByteArray *n : {&name, &rom_name})
+            n->replace('\\', "\\\\").replace('"', "\\\"");
+        const QByteArray named = rom.isEmpty() ? QByteArray() : "name \"" + rom_name + "\" ";
         return "clrmamepro (\r\n\tname \"Bandai - WonderSwan Color\"\r\n\tversion 20240101-000000\r\n)\r\n\r\n"
-               "game (\r\n\tname \"" + name + "\"\r\n\tdescription \"" + name + "\"\r\n\trom ( name \"" + name
-               + ".wsc\" size " + size + " crc " + crc + " md5 " + md5 + " sha1 " + sha1 + " )\r\n)\r\n";
+               "game (\r\n\tname \"" + name + "\"\r\n\tdescription \"" + name + "\"\r\n\trom ( " + named + "size "
+               + size + " crc " + crc + " md5 " + md5 + " sha1 " + sha1 + " )\r\n)\r\n";
     }
-    name.replace('&', "&amp;").replace('<', "&lt;").replace('"', "&quot;").replace('\n', "&#10;");
-    return "<?xml version=\"1.0\"?>\n<datafile>\n\t<game name=\"" + name + "\">\n\t\t<rom name=\"x.wsc\" size=\"" + size
-           + "\" crc=\"" + crc + "\" md5=\"" + md5 + "\" sha1=\"" + sha1 + "\"/>\n\t</game>\n</datafile>\n";
+    for (QByteArray *n : {&name, &rom_name})
+        n->replace('&', "&amp;").replace('<', "&lt;").replace('"', "&quot;").replace('\n', "&#10;");
+    const QByteArray named = rom.isEmpty() ? QByteArray() : "name=\"" + rom_name + "\" ";
+    return "<?xml version=\"1.0\"?>\n<datafile>\n\t<game name=\"" + name + "\">\n\t\t<rom " + named + "size=\""
+           + size + "\" crc=\"" + crc + "\" md5=\"" + md5 + "\" sha1=\"" + sha1 + "\"/>\n\t</game>\n</datafile>\n";
 }
 
 // Every file under `root`, hidden ones too, relative to it.
@@ -109,32 +114,49 @@ private slots:
     void folder_dump_is_named_data()
     {
         QTest::addColumn<QString>("game"); // empty: no list
+        QTest::addColumn<QString>("rom");  // the list's rom name; empty: the rom line has none
         QTest::addColumn<bool>("text");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("named_after");
-        QTest::newRow("clrmamepro list") << "Demo Cart (World)" << true << "Demo Cart (World).wsc" << "known_dump";
-        QTest::newRow("Logiqx list") << "Demo Cart (World)" << false << "Demo Cart (World).wsc" << "known_dump";
-        QTest::newRow("no list: the header") << "" << true << "WS-01-51-v0.wsc" << "header";
-        QTest::newRow("climbing out") << "../../outside" << true << "_._outside.wsc" << "known_dump";
-        QTest::newRow("absolute path") << "/tmp/evil" << false << "_tmp_evil.wsc" << "known_dump";
-        QTest::newRow("quotes, backslash, line break") << "A \"b\" \\c\nd" << false << "A _b_ _c_d.wsc"
+        const QString none;
+        const QString unl = QStringLiteral("Demo Cart (World) (Unl).wsc");
+        // The rom name is the one collection managers check: it wins over the game's name.
+        QTest::newRow("clrmamepro rom name") << "Demo Cart (World)" << unl << true << unl << "known_dump";
+        QTest::newRow("Logiqx rom name") << "Demo Cart (World)" << unl << false << unl << "known_dump";
+        QTest::newRow("rom name's own suffix") << "Demo Cart (World)" << "Demo Cart (Mono).ws" << true
+                                               << "Demo Cart (Mono).ws" << "known_dump";
+        QTest::newRow("rom name without a suffix") << "Demo Cart (World)" << "Demo Cart" << false << "Demo Cart.wsc"
+                                                   << "known_dump";
+        QTest::newRow("rom name climbing out") << "Demo" << "../../outside.wsc" << false << "_._outside.wsc"
+                                               << "known_dump";
+        QTest::newRow("clrmamepro, no rom name") << "Demo Cart (World)" << none << true << "Demo Cart (World).wsc"
+                                                 << "known_dump";
+        QTest::newRow("Logiqx, no rom name") << "Demo Cart (World)" << none << false << "Demo Cart (World).wsc"
+                                             << "known_dump";
+        QTest::newRow("no list: the header") << "" << none << true << "WS-01-51-v0.wsc" << "header";
+        QTest::newRow("climbing out") << "../../outside" << none << true << "_._outside.wsc" << "known_dump";
+        QTest::newRow("absolute path") << "/tmp/evil" << none << false << "_tmp_evil.wsc" << "known_dump";
+        QTest::newRow("quotes, backslash, line break") << "A \"b\" \\c\nd" << none << false << "A _b_ _c_d.wsc"
                                                       << "known_dump";
-        QTest::newRow("nothing usable: the header") << " .. " << true << "WS-01-51-v0.wsc" << "header";
+        QTest::newRow("nothing usable: the header") << " .. " << " . " << true << "WS-01-51-v0.wsc" << "header";
     }
     // The dump lands whole under its name inside the folder, and nothing else is left there.
     void folder_dump_is_named()
     {
         QFETCH(QString, game);
+        QFETCH(QString, rom);
         QFETCH(bool, text);
         QFETCH(QString, name);
         QFETCH(QString, named_after);
         const QString lists = game.isEmpty() ? fresh_folder(QStringLiteral("no-lists"))
-                                             : list_folder(QStringLiteral("lists"), list_for(demo, game, text));
+                                             : list_folder(QStringLiteral("lists"), list_for(demo, game, text, rom));
         const QString out = fresh_folder(QStringLiteral("out/deeper"));
         const QStringList before = files_under(dir.path());
         const QJsonObject o = run_json({"dump", "out/deeper/", "--dat", lists}, 0);
         QCOMPARE(o.value("file").toString(), QStringLiteral("out/deeper/") + name);
         QCOMPARE(o.value("named_after").toString(), named_after);
+        if (!game.isEmpty())
+            QCOMPARE(o.value("known_dump").toObject().value("rom").toString(), rom);
         QCOMPARE(files_under(out), QStringList{name});
         QVERIFY(read_file(QDir(out).filePath(name)) == demo);
         QStringList after = files_under(dir.path());

@@ -206,6 +206,46 @@ private slots:
         QCOMPARE(described(k.entries()), expected);
     }
 
+    // Each rom's own name (the dump's file name in a collection) is kept, escapes resolved,
+    // alike in both formats; a rom line without a name keeps none, and the game's name is not
+    // put in its place.
+    void rom_names_in_both_formats()
+    {
+        const QStringList expected{
+            QStringLiteral("Alpha Quest (Japan).wsc"),
+            QStringLiteral("Beta \"Racer\" \\ Turbo (Japan) (Rev 1).ws"),
+            QStringLiteral("Gamma (Japan) (Proto).ws"),
+            QStringLiteral("Delta Kyōsō (Japan) (Disk 1).wsc"),
+            QStringLiteral("Delta Kyōsō (Japan) (Disk 2).wsc"),
+        };
+        for (const char *fixture : {"dat/few_games.xml", "dat/few_games.dat"}) {
+            KnownDumps k;
+            QVERIFY(k.load_file(QFINDTESTDATA(fixture)));
+            QStringList roms;
+            for (const KnownDumps::Entry &e : k.entries())
+                roms << e.rom;
+            QCOMPARE(roms, expected);
+            KnownDump hit;
+            QVERIFY(k.find(4194304, 0x22222222u, QByteArray(), QByteArray("2222222222222222222222222222222222222222"),
+                           QByteArray(), &hit));
+            QCOMPARE(hit.rom, expected.last());
+            QCOMPARE(hit.game, QStringLiteral("Delta Kyōsō (Japan)"));
+        }
+        for (const QByteArray &text :
+             {kHeader + "game ( name Zeta rom ( size 8 crc 66666666 ) )",
+              QByteArray("<datafile><game name='Zeta'><rom size='8' crc='66666666'/></game></datafile>")}) {
+            QByteArray bytes = text;
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            KnownDumps k;
+            QVERIFY(k.load_device(&buffer, QStringLiteral("list.dat")));
+            KnownDump hit;
+            QVERIFY(k.find(8, 0x66666666u, QByteArray(), QByteArray(), QByteArray(), &hit));
+            QCOMPARE(hit.game, QStringLiteral("Zeta"));
+            QVERIFY(hit.rom.isEmpty());
+        }
+    }
+
     // The same games written in both formats give the same entries, in the same order, and
     // they are the ones the lists hold.
     void both_formats_give_the_same_entries()

@@ -127,20 +127,34 @@ private slots:
     void file_name_data()
     {
         QTest::addColumn<QString>("game");
+        QTest::addColumn<QString>("rom");
         QTest::addColumn<int>("colour");
         QTest::addColumn<QString>("name");
-        QTest::newRow("list's game, Color") << "Alpha Quest (Japan)" << 1 << "Alpha Quest (Japan).wsc";
-        QTest::newRow("list's game, mono") << "Alpha Quest (Japan)" << 0 << "Alpha Quest (Japan).ws";
-        QTest::newRow("hostile game") << "../evil" << 1 << "_evil.wsc";
-        QTest::newRow("no game") << "" << 1 << "WS-01-51-v0.wsc";
-        QTest::newRow("nothing usable left") << " .. " << 0 << "WS-01-51-v0.ws";
+        QTest::newRow("list's game, Color") << "Alpha Quest (Japan)" << "" << 1 << "Alpha Quest (Japan).wsc";
+        QTest::newRow("list's game, mono") << "Alpha Quest (Japan)" << "" << 0 << "Alpha Quest (Japan).ws";
+        QTest::newRow("hostile game") << "../evil" << "" << 1 << "_evil.wsc";
+        QTest::newRow("no game") << "" << "" << 1 << "WS-01-51-v0.wsc";
+        QTest::newRow("nothing usable left") << " .. " << "" << 0 << "WS-01-51-v0.ws";
+        // The rom name is the file name collection managers check; the game's name is not.
+        QTest::newRow("rom name wins") << "Alpha Quest (Japan)" << "Alpha Quest (Japan) (Unl).wsc" << 1
+                                       << "Alpha Quest (Japan) (Unl).wsc";
+        QTest::newRow("rom name's own suffix is kept") << "Mono Game" << "Mono Game (Japan).ws" << 1
+                                                       << "Mono Game (Japan).ws";
+        QTest::newRow("rom name's suffix in capitals") << "G" << "G (Japan).WSC" << 0 << "G (Japan).WSC";
+        QTest::newRow("rom name without a suffix") << "G" << "G (Japan)" << 1 << "G (Japan).wsc";
+        QTest::newRow("rom name with a foreign suffix") << "G" << "G (Japan).exe" << 0 << "G (Japan).exe.ws";
+        QTest::newRow("hostile rom name") << "G" << "..\\../evil.wsc" << 1 << "_._evil.wsc";
+        QTest::newRow("rom name with nothing usable") << "Alpha" << " .. " << 1 << "Alpha.wsc";
     }
     void file_name()
     {
         QFETCH(QString, game);
+        QFETCH(QString, rom);
         QFETCH(int, colour);
         QFETCH(QString, name);
-        QCOMPARE(dump_file_name(footer(0x01, colour, 0x51, 0x00), game), name);
+        const QString made = dump_file_name(footer(0x01, colour, 0x51, 0x00), game, rom);
+        QCOMPARE(made, name);
+        check_safe(made);
     }
 };
 
