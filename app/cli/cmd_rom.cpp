@@ -12,6 +12,7 @@
 #include "atomic_output.h"
 #include "dump_name.h"
 #include "dump_report.h"
+#include "file_identity.h"
 #include "file_system.h"
 #include "input_file.h"
 #include "run_outcome.h"
@@ -19,7 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -49,7 +53,29 @@ struct DumpTarget {
     QString dir;       // the folder, when `folder`
     QString beside;    // a name in the target's folder, where the staged reads go
     QString untouched; // what a failed run leaves, for its error line
+    bool compare = false; // the file exists: the dump is compared with it, never put over it
 };
+
+// An existing regular file that only --force would let the dump replace: the dump is read and
+// compared with it instead of refused. Links, folders and the files runs read are refused as before.
+bool existing_to_compare(const CliArgs &args, const QString &path)
+{
+    return !args.force && read_file_problem(args, path).isEmpty() && !is_device_name(path) &&
+           fsys::kind_of(path.toUtf8().toStdString()) == fsys::Kind::Regular;
+}
+
+// FILE, with its suffix.
+bool name_file_target(CliContext &c, DumpTarget *t, int *exit)
+{
+    t->path = with_dump_suffix(c.args.file);
+    t->beside = t->path;
+    t->untouched = output_untouched_line(t->path);
+    if (existing_to_compare(c.args, t->path)) {
+        t->compare = true;
+        return true;
+    }
+    return may_write(c, t->path, exit);
+}
 
 // FILE ending in a separator names a folder, which must exist: the dump is named in it. Any other
 // FILE is the dump's file, as before (a folder named without the separator is refused as an
@@ -75,10 +101,7 @@ bool dump_target(CliContext &c, DumpTarget *t, int *exit)
                            QStringLiteral("write %1/ to name the dump in it, or give the dump a file name").arg(file));
         return false;
     }
-    t->path = with_dump_suffix(file);
-    t->beside = t->path;
-    t->untouched = output_untouched_line(t->path);
-    return may_write(c, t->path, exit);
+    return name_file_target(c, t, exit);
 }
 
 int pass_failure(CliContext &c, const ReadPass &pass, const DumpTarget &target)
@@ -158,7 +181,8 @@ bool name_folder_dump(CliContext &c, const DumpReport &report, DumpTarget *targe
     c.out.set(QStringLiteral("file"), target->path);
     const bool by_list = !safe_file_stem(rom).isEmpty() || !safe_file_stem(game).isEmpty();
     c.out.set(QStringLiteral("named_after"), by_list ? QStringLiteral("known_dump") : QStringLiteral("header"));
-    const QString problem = output_problem(c.args, target->path);
+    target->compare = existing_to_compare(c.args, target->path);
+    const QString problem = target->compare ? QString() : output_problem(c.args, target->path);
     if (!problem.isEmpty()) {
         *exit = c.out.fail(kExitFile, QStringLiteral("%1; the dump was discarded").arg(problem),
                            QStringLiteral("pass --force to replace it, or give the dump a file name of your own"));
@@ -172,6 +196,100 @@ bool name_folder_dump(CliContext &c, const DumpReport &report, DumpTarget *targe
         return false;
     }
     return true;
+}
+
+QString hashes_text(const DumpFacts &f)
+{
+    return QStringLiteral("CRC32 %1, SHA-1 %2")
+        .arg(f.crc32, 8, 16, QLatin1Char('0'))
+        .arg(QString::fromLatin1(f.sha1));
+}
+
+// The last `size` bytes of the staged read; empty when they cannot be read back.
+QByteArray staged_tail(const QString &path, qint64 size)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly) || in.size() < size || !in.seek(in.size() - size))
+        return QByteArray();
+    return in.read(size);
+}
+
+// A dump whose file exists, compared with it: kExitOk when identical (the file stays, nothing is
+// written), else kExitVerify with both files' hashes, the file untouched and the dump kept
+// beside it through `output` (Mode::Beside), so that neither read is lost.
+int compare_with_existing(CliContext &c, const DumpTarget &target, const QString &staged, qint64 size,
+                          const DumpFacts &ours, AtomicOutput &output, bool *identical)
+{
+    *identical = false;
+    QByteArray existing;
+    const InputFile in = read_input(target.path, kBankSpace, &existing);
+    const QByteArray dump = staged_tail(staged, size);
+    if (dump.size() != size)
+        return c.out.fail(kExitFile, QStringLiteral("cannot read the dump back to compare it with %1").arg(target.path),
+                          target.untouched);
+    qint64 at = -1;
+    if (in.code == kResultSuccess) {
+        const qint64 n = std::min(existing.size(), dump.size());
+        for (qint64 i = 0; i < n && at < 0; ++i)
+            if (existing[int(i)] != dump[int(i)])
+                at = i;
+        if (at < 0 && existing.size() != dump.size())
+            at = n;
+    }
+    QJsonObject json;
+    json.insert(QStringLiteral("file"), target.path);
+    json.insert(QStringLiteral("identical"), in.code == kResultSuccess && at < 0);
+    if (in.code != kResultSuccess) {
+        c.out.set(QStringLiteral("existing"), json);
+        return c.out.fail(kExitFile, QStringLiteral("%1 exists and cannot be read to compare the dump with it: %2")
+                                         .arg(target.path, in.problem),
+                          QStringLiteral("pass --force to replace it, or give the dump another name"));
+    }
+    if (at < 0) {
+        *identical = true;
+        c.out.set(QStringLiteral("existing"), json);
+        c.out.say(QStringLiteral("The dump is identical to the existing file %1; nothing was replaced.").arg(target.path));
+        return kExitOk;
+    }
+    DumpDigest digest;
+    digest.start(DumpKind::Rom, existing.size());
+    digest.add(reinterpret_cast<const uint8_t *>(existing.constData()), std::size_t(existing.size()));
+    const DumpFacts theirs = digest.finish();
+    json.insert(QStringLiteral("first_difference"), double(at));
+    json.insert(QStringLiteral("size"), double(existing.size()));
+    json.insert(QStringLiteral("crc32"), QStringLiteral("%1").arg(theirs.crc32, 8, 16, QLatin1Char('0')));
+    json.insert(QStringLiteral("md5"), QString::fromLatin1(theirs.md5));
+    json.insert(QStringLiteral("sha1"), QString::fromLatin1(theirs.sha1));
+    json.insert(QStringLiteral("sha256"), QString::fromLatin1(theirs.sha256));
+    int file_errno = 0;
+    const bool kept = copy_tail(staged, size, output.stream(), &file_errno) && output.commit();
+    if (kept)
+        json.insert(QStringLiteral("kept"), output.kept());
+    c.out.set(QStringLiteral("existing"), json);
+    const QString where = kept ? QStringLiteral("the dump is kept as %1").arg(output.kept())
+                               : QStringLiteral("the dump could not be kept beside it (%1) and was discarded")
+                                     .arg(output.error().isEmpty() ? system_reason(file_errno) : output.error());
+    return c.out.fail(kExitVerify,
+                      QStringLiteral("the dump differs from the existing file from offset 0x%1 (%2: %3; the dump: %4). "
+                                     "%2 was left as it is; %5.")
+                          .arg(QString::number(at, 16), target.path, hashes_text(theirs), hashes_text(ours), where),
+                      QStringLiteral("clean the cartridge contacts and dump again to see which is right; pass --force "
+                                     "to replace %1")
+                          .arg(target.path));
+}
+
+// The report of a dump that is in its file (put there, or identical to what was there).
+int finish_dump(CliContext &c, const DumpTarget &target, const QStringList &lines, qint64 elapsed_ms, int32_t size,
+                const TransferRecord &record, int code)
+{
+    c.out.say(lines);
+    put_timing(c.out, elapsed_ms, size);
+    c.out.set(QStringLiteral("retries"), record.retries);
+    QString error;
+    put_facts(c.out, file_report(target.path, DumpKind::Rom, known_dump_dirs(c.args), &error));
+    if (code != kResultSuccess)
+        return c.out.fail_result(code);
+    return kExitOk;
 }
 
 } // namespace
@@ -218,12 +336,12 @@ int run_dump(CliContext &c)
     // A folder dump's file is opened once its name is known.
     std::unique_ptr<AtomicOutput> output;
     if (!target.folder) {
-        output.reset(new AtomicOutput(target.path, output_mode(c.args)));
+        output.reset(new AtomicOutput(target.path, target.compare ? AtomicOutput::Mode::Beside : output_mode(c.args)));
         if (!output->open())
             return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(target.path, output->error()),
                               QStringLiteral("check the path and the folder's permissions"));
     }
-    const bool staged = target.folder || by_mirror || c.args.twice;
+    const bool staged = target.folder || by_mirror || c.args.twice || target.compare;
     std::unique_ptr<StagedRead> first;
     if (staged) {
         first.reset(new StagedRead(target.beside));
@@ -274,10 +392,21 @@ int run_dump(CliContext &c)
     if (target.folder) {
         if (!name_folder_dump(c, report, &target, &exit))
             return exit;
-        output.reset(new AtomicOutput(target.path, output_mode(c.args)));
+        output.reset(new AtomicOutput(target.path, target.compare ? AtomicOutput::Mode::Beside : output_mode(c.args)));
         if (!output->open())
             return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(target.path, output->error()),
                               target.untouched);
+    }
+    if (target.compare) {
+        bool identical = false;
+        const int compared =
+            compare_with_existing(c, target, first->file.fileName(), size, report.facts, *output, &identical);
+        if (!identical) {
+            c.out.say(lines);
+            return compared;
+        }
+        output->discard();
+        return finish_dump(c, target, lines, pass.elapsed_ms, size, record, code);
     }
     int file_errno = 0;
     if (staged && !copy_tail(first->file.fileName(), size, output->stream(), &file_errno)) {
@@ -292,16 +421,9 @@ int run_dump(CliContext &c)
             return output_failure(c, *output, target.untouched);
         return pass_failure(c, pass, target);
     }
-    c.out.say(lines);
     if (target.folder)
-        c.out.say(QStringLiteral("Saved as %1").arg(target.path));
-    put_timing(c.out, pass.elapsed_ms, size);
-    c.out.set(QStringLiteral("retries"), record.retries);
-    QString error;
-    put_facts(c.out, file_report(target.path, DumpKind::Rom, known_dump_dirs(c.args), &error));
-    if (code != kResultSuccess)
-        return c.out.fail_result(code);
-    return kExitOk;
+        lines << QStringLiteral("Saved as %1").arg(target.path);
+    return finish_dump(c, target, lines, pass.elapsed_ms, size, record, code);
 }
 
 int run_check(CliContext &c)

@@ -52,7 +52,7 @@ bool AtomicOutput::open()
         return fail(0, QCoreApplication::translate("Gui", "it is not a regular file (a folder, device or pipe)"));
     if (kind == fsys::Kind::Link && mode_ != Mode::Replace)
         return fail(EEXIST, QCoreApplication::translate("Gui", "it is a symbolic link, which is never written through"));
-    if (kind == fsys::Kind::Regular && mode_ != Mode::Replace)
+    if (kind == fsys::Kind::Regular && mode_ != Mode::Replace && mode_ != Mode::Beside)
         return fail(EEXIST, system_reason(EEXIST));
     if (mode_ == Mode::Reserve) {
         int fd = -1;
@@ -73,7 +73,7 @@ bool AtomicOutput::open()
         discard();
         return fail(number, system_reason(number));
     }
-    if (mode_ != Mode::New)
+    if (mode_ == Mode::Replace || mode_ == Mode::Reserve)
         fsys::keep_permissions(fd, name_of(target_));
     stream_ = fsys::write_stream(fd);
     if (!stream_) {
@@ -130,6 +130,12 @@ bool AtomicOutput::commit()
     if (kind == fsys::Kind::Folder || kind == fsys::Kind::Other) {
         discard();
         return fail(EISDIR, QCoreApplication::translate("Gui", "it is not a regular file (a folder, device or pipe)"));
+    }
+    if (mode_ == Mode::Beside) {
+        if (keep_beside())
+            return true;
+        discard();
+        return fail(EEXIST, system_reason(EEXIST));
     }
     const int number = mode_ == Mode::New ? fsys::place_new(from, to) : fsys::place_over(from, to);
     if (number == 0) {

@@ -20,6 +20,8 @@ public:
         Replace, // an existing file or link of that name is replaced (the user said so)
         Reserve, // the name is taken at open() (created empty and exclusively), so that two
                  // runs cannot share it; commit() fills it. For names made unique by a counter.
+        Beside,  // the target is an existing file that stays as it is: commit() puts the data
+                 // beside it, as a name taken meanwhile does (kept() names it, commit() is true)
     };
 
     explicit AtomicOutput(const QString &target, Mode mode = Mode::New);

@@ -262,16 +262,68 @@ private slots:
 
     void check_of_a_missing_file_is_a_file_error() { QCOMPARE(run({"check", "absent.ws"}).exit, 4); }
 
-    void dump_does_not_replace_a_file_unasked()
+    // A dump whose file exists is read and compared with it, never put over it unasked: an
+    // identical file stays as it is (exit 0); a different one stays too, the run says from
+    // where they differ with both hashes, and the dump is kept beside it (exit 5).
+    void dump_onto_an_existing_file_data()
     {
-        const QString path = at(QStringLiteral("keep.ws"));
-        QVERIFY(write_file(path, "precious"));
-        const Run r = run({"dump", "keep.ws"});
-        QCOMPARE(r.exit, 4);
-        QVERIFY2(r.err.contains("--force"), r.err.constData());
-        QCOMPARE(read_file(path), QByteArray("precious"));
-        QCOMPARE(run({"dump", "keep.ws", "--force"}).exit, 0);
-        QCOMPARE(QFileInfo(path).size(), qint64(0x80000));
+        QTest::addColumn<int>("existing"); // 0: other bytes, 1: the same dump, 2: last byte off, 3: half of it
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<qint64>("offset"); // -1: identical
+        QTest::newRow("other bytes") << 0 << 5 << qint64(0);
+        QTest::newRow("the same dump") << 1 << 0 << qint64(-1);
+        QTest::newRow("the last byte differs") << 2 << 5 << qint64(0x7ffff);
+        QTest::newRow("a shorter file") << 3 << 5 << qint64(0x40000);
+    }
+    void dump_onto_an_existing_file()
+    {
+        QFETCH(int, existing);
+        QFETCH(int, exit);
+        QFETCH(qint64, offset);
+        const QString folder = at(QStringLiteral("existing"));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(run({"dump", "existing/fresh.wsc"}).exit == 0);
+        const QByteArray dump = read_file(at(QStringLiteral("existing/fresh.wsc")));
+        QVERIFY(QFile::remove(at(QStringLiteral("existing/fresh.wsc"))));
+        QByteArray old = existing == 0 ? QByteArray("precious") : dump;
+        if (existing == 2)
+            old[old.size() - 1] = char(~old[old.size() - 1]);
+        if (existing == 3)
+            old.truncate(0x40000);
+        const QString path = at(QStringLiteral("existing/keep.wsc"));
+        QVERIFY(write_file(path, old));
+
+        const QJsonObject o = run_json({"dump", "existing/keep.wsc"}, exit);
+        QCOMPARE(read_file(path), old); // never replaced unasked
+        const QJsonObject e = o.value("existing").toObject();
+        QCOMPARE(e.value("identical").toBool(), offset < 0);
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        if (offset < 0) {
+            QCOMPARE(files, QStringList{QStringLiteral("keep.wsc")}); // nothing written, no temporary left
+        } else {
+            QCOMPARE(files, (QStringList{QStringLiteral("keep.wsc"), QStringLiteral("keep.wsc.new")}));
+            QVERIFY(read_file(at(QStringLiteral("existing/keep.wsc.new"))) == dump);
+            QCOMPARE(e.value("first_difference").toDouble(), double(offset));
+            QCOMPARE(e.value("sha1").toString().toLatin1(), QCryptographicHash::hash(old, QCryptographicHash::Sha1).toHex());
+            QCOMPARE(e.value("kept").toString(), QStringLiteral("existing/keep.wsc.new"));
+            QVERIFY(QFile::remove(at(QStringLiteral("existing/keep.wsc.new"))));
+        }
+        const Run r = run({"dump", "existing/keep.wsc"});
+        QCOMPARE(r.exit, exit);
+        if (offset < 0) {
+            QVERIFY2(r.out.contains("identical to the existing file existing/keep.wsc"), r.out.constData());
+        } else {
+            const QByteArray says = "differs from the existing file from offset 0x" + QByteArray::number(offset, 16);
+            QVERIFY2(r.err.contains(says), r.err.constData());
+            QVERIFY2(r.err.contains(QCryptographicHash::hash(old, QCryptographicHash::Sha1).toHex()), r.err.constData());
+            QVERIFY2(r.err.contains(QCryptographicHash::hash(dump, QCryptographicHash::Sha1).toHex()), r.err.constData());
+            QVERIFY2(r.err.contains("--force"), r.err.constData());
+        }
+        QCOMPARE(read_file(path), old);
+
+        QCOMPARE(run({"dump", "existing/keep.wsc", "--force"}).exit, 0);
+        QVERIFY(read_file(path) == dump);
     }
 
     void json_carries_the_hashes_of_the_file()

@@ -143,7 +143,6 @@ private slots:
             {"QUORIN_DEMO_TEST_NO_ADAPTER=1"});
         row("save read: a size no save has", {"save", "read", "x.sav", "--size", "0"}, 1, "unknown save size");
         // Outputs never replace an input or an unasked file.
-        row("dump: existing file", {"dump", "old.ws"}, 4, "old.ws already exists");
         row("dump: onto a folder", {"dump", "folder.ws", "--force"}, 4, "not a regular file");
         row("dump: onto a FIFO", {"dump", "pipe.ws", "--force"}, 4, "not a regular file");
         row("dump: a size no cartridge has", {"dump", "x.ws", "--size", "5M"}, 1, "unknown dump size");

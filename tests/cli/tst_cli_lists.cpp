@@ -173,8 +173,9 @@ private slots:
                      qPrintable(report));
     }
 
-    // A taken name is never replaced unasked: the run says which name, keeps the file, and
-    // leaves nothing else behind; --force replaces it.
+    // A taken name is never replaced unasked: the dump is compared with the file there. A
+    // different file stays, the dump is kept beside it (exit 5); an identical one stays alone
+    // (exit 0); --force replaces it.
     void folder_dump_never_replaces_data()
     {
         QTest::addColumn<bool>("listed");
@@ -192,13 +193,22 @@ private slots:
         const QString target = QDir(out).filePath(name);
         QVERIFY(write_file(target, "precious"));
         const Run r = run({"dump", "taken/", "--dat", lists});
-        QCOMPARE(r.exit, 4);
-        QVERIFY2(r.err.contains(QStringLiteral("taken/%1 already exists; the dump was discarded").arg(name).toUtf8()),
-                 r.err.constData());
+        QCOMPARE(r.exit, 5);
+        QVERIFY2(r.err.contains("differs from the existing file from offset 0x0"), r.err.constData());
+        QVERIFY2(r.err.contains(QStringLiteral("kept as taken/%1.new").arg(name).toUtf8()), r.err.constData());
         QVERIFY2(r.err.contains("--force"), r.err.constData());
         QCOMPARE(read_file(target), QByteArray("precious"));
+        QCOMPARE(files_under(out), (QStringList{name, name + QStringLiteral(".new")}));
+        QVERIFY(read_file(target + QStringLiteral(".new")) == demo);
+
+        QVERIFY(QFile::remove(target + QStringLiteral(".new")));
+        QVERIFY(write_file(target, demo));
+        const Run same = run({"dump", "taken/", "--dat", lists});
+        QVERIFY2(same.exit == 0, same.err.constData());
+        QVERIFY2(same.out.contains("identical to the existing file"), same.out.constData());
         QCOMPARE(files_under(out), QStringList{name});
 
+        QVERIFY(write_file(target, "precious"));
         const Run forced = run({"dump", "taken/", "--dat", lists, "--force"});
         QVERIFY2(forced.exit == 0, forced.err.constData());
         QVERIFY(read_file(target) == demo);

@@ -28,7 +28,6 @@ private slots:
         QTest::newRow("program a missing image") << QStringList{"program", "missing.wsc", "--erase"} << 4
                                                  << "missing.wsc does not exist";
         QTest::newRow("save write a folder") << QStringList{"save", "write", "."} << 4 << "not a regular file";
-        QTest::newRow("dump onto an existing file") << QStringList{"dump", "old.ws"} << 4 << "already exists";
         QTest::newRow("report onto the run's own file") << QStringList{"check", "good.ws", "--report", "good.ws"} << 4
                                                         << "names the run's own file";
         QTest::newRow("a size no cartridge has") << QStringList{"dump", "x.ws", "--size", "5M"} << 1

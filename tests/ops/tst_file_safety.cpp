@@ -67,6 +67,7 @@ private slots:
     void refusesTargets_data();
     void refusesTargets();
     void commitOntoFolderThatAppeared();
+    void besideKeepsTheTarget();
     void fullDiskKeepsTarget_data();
     void fullDiskKeepsTarget();
     void fullDiskWholeFile_data();
@@ -122,6 +123,34 @@ void TestFileSafety::commitPutsBytesInPlace()
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("out.bin")});
     QVERIFY(!out.stream());
     QCOMPARE(out.error_number(), 0);
+}
+
+// An existing file that must stay (a dump compared with it): the data goes beside it under a
+// name of its own each time, and the file is never touched.
+void TestFileSafety::besideKeepsTheTarget()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.bin"));
+    const QByteArray old = pattern(5000, 1);
+    QVERIFY(put(target, old));
+    for (const QString &kept : {QStringLiteral("out.bin.new"), QStringLiteral("out.bin.new2")}) {
+        const QByteArray fresh = pattern(7000, 3);
+        AtomicOutput out(target, AtomicOutput::Mode::Beside);
+        QVERIFY2(out.open(), qPrintable(out.error()));
+        QVERIFY(write_all(out.stream(), fresh));
+        QVERIFY2(out.commit(), qPrintable(out.error()));
+        QCOMPARE(out.kept(), dir.filePath(kept));
+        QCOMPARE(contents(target), old);
+        QCOMPARE(contents(dir.filePath(kept)), fresh);
+    }
+    QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("out.bin"), QStringLiteral("out.bin.new"),
+                                               QStringLiteral("out.bin.new2")}));
+    // Discarded before its commit: nothing is added.
+    {
+        AtomicOutput out(target, AtomicOutput::Mode::Beside);
+        QVERIFY(out.open());
+    }
+    QCOMPARE(entries(dir.path()).size(), 3);
 }
 
 void TestFileSafety::uncommittedOutputLeavesTarget_data()
