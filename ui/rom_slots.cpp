@@ -40,8 +40,9 @@ void Gui::read_flash()
     if (!attach_open_port(worker, worker->port))
         return;
 
+    // Cart Info's header tells a Color game: a bare name gets the suffix its proposed name has.
     bool suffix_added = false;
-    file_path = with_dump_suffix(file_path, &suffix_added);
+    file_path = with_dump_suffix(file_path, proposed_rom_name.endsWith(QLatin1String(".wsc")), &suffix_added);
     if (!open_output_file(suffix_added, worker->port, worker->output, worker->file))
         return;
     worker->profile = settings->profile();

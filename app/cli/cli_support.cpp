@@ -306,7 +306,7 @@ QString report_problem(const CliArgs &args)
     if (!args.output.isEmpty())
         run_files << args.output;
     if (args.command == QLatin1String("dump"))
-        run_files << with_dump_suffix(args.file);
+        run_files << with_dump_suffix(args.file, false) << with_dump_suffix(args.file, true);
     else if (args.command == QLatin1String("save read"))
         run_files << with_save_suffix(args.file);
     for (const QString &f : run_files) {

@@ -53,6 +53,7 @@ struct DumpTarget {
     QString dir;       // the folder, when `folder`
     QString beside;    // a name in the target's folder, where the staged reads go
     QString untouched; // what a failed run leaves, for its error line
+    bool bare = false;    // FILE without a suffix: named once the header tells the colour flag
     bool compare = false; // the file exists: the dump is compared with it, never put over it
 };
 
@@ -64,10 +65,10 @@ bool existing_to_compare(const CliArgs &args, const QString &path)
            fsys::kind_of(path.toUtf8().toStdString()) == fsys::Kind::Regular;
 }
 
-// FILE, with its suffix.
-bool name_file_target(CliContext &c, DumpTarget *t, int *exit)
+// FILE, with the suffix the cartridge's colour flag calls for when it has none.
+bool name_file_target(CliContext &c, DumpTarget *t, bool colour, int *exit)
 {
-    t->path = with_dump_suffix(c.args.file);
+    t->path = with_dump_suffix(c.args.file, colour);
     t->beside = t->path;
     t->untouched = output_untouched_line(t->path);
     if (existing_to_compare(c.args, t->path)) {
@@ -101,7 +102,13 @@ bool dump_target(CliContext &c, DumpTarget *t, int *exit)
                            QStringLiteral("write %1/ to name the dump in it, or give the dump a file name").arg(file));
         return false;
     }
-    return name_file_target(c, t, exit);
+    bool added = false;
+    with_dump_suffix(file, false, &added);
+    if (added) {
+        t->bare = true;
+        return true;
+    }
+    return name_file_target(c, t, false, exit);
 }
 
 int pass_failure(CliContext &c, const ReadPass &pass, const DumpTarget &target)
@@ -306,10 +313,16 @@ int run_dump(CliContext &c)
     if (!dump_target(c, &target, &exit))
         return exit;
     bool by_mirror = false;
-    if (size == 0) {
-        CartInfo info;
-        if (!query_cartridge(c, &info, &exit))
+    // The header is read before the dump when it decides the size or a bare name's suffix.
+    CartInfo info;
+    if ((size == 0 || target.bare) && !query_cartridge(c, &info, &exit))
+        return exit;
+    if (target.bare) {
+        const bool colour = info.header_complete && !info.blank && decode_rom_footer(info.header).colour;
+        if (!name_file_target(c, &target, colour, &exit))
             return exit;
+    }
+    if (size == 0) {
         if (info.blank)
             return c.out.fail(kExitUsage,
                               gui_text("The cartridge is blank: its header reads all 0xFF (an erased flash cartridge, "

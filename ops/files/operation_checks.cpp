@@ -46,7 +46,12 @@ Refusal check_save_profile(const CartProfile &profile)
     return r;
 }
 
-QString with_dump_suffix(const QString &path, bool *added) { return with_suffix(path, ".ws", added); }
+QString with_dump_suffix(const QString &path, bool colour, bool *added)
+{
+    // ".wsc" holds ".ws": the test for a suffix already there is the same for both.
+    const QString named = with_suffix(path, ".ws", added);
+    return named.size() > path.size() && colour ? named + QLatin1Char('c') : named;
+}
 
 QString with_save_suffix(const QString &path, bool *added) { return with_suffix(path, ".sav", added); }
 

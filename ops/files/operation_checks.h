@@ -24,9 +24,10 @@ Refusal check_rom_profile(const CartProfile &profile);
 // The save transfers need a type and a size, and do not handle EEPROM saves.
 Refusal check_save_profile(const CartProfile &profile);
 
-// The suffix rules of the read operations: ".ws" is added to a dump's name, ".sav" to a
-// save's, unless the name holds it anywhere (any case). `added` tells whether it was.
-QString with_dump_suffix(const QString &path, bool *added = nullptr);
+// The suffix rules of the read operations: ".ws" is added to a dump's name (".wsc" when the
+// cartridge's colour flag is known to be set), ".sav" to a save's, unless the name holds ".ws"
+// or ".sav" anywhere (any case). `added` tells whether it was.
+QString with_dump_suffix(const QString &path, bool colour, bool *added = nullptr);
 QString with_save_suffix(const QString &path, bool *added = nullptr);
 
 // Write FLASH after the probe: the chip must be a programmable model and blank.

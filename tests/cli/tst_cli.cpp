@@ -48,7 +48,7 @@ private slots:
         row("dump auto size", {"dump", "auto.wsc"}, "Checksum: stored", "auto.wsc", 0x80000);
         row("dump named size", {"dump", "named.wsc", "--size", "16M"}, "Size: 2097152", "named.wsc", 0x200000);
         row("dump twice", {"dump", "twice.wsc", "--twice"}, "Second read: identical", "twice.wsc", 0x80000);
-        row("dump adds the suffix", {"dump", "plain"}, "plain.ws", "plain.ws", 0x80000);
+        row("dump adds the suffix", {"dump", "plain"}, "plain.wsc", "plain.wsc", 0x80000);
         row("save read", {"save", "read", "read.sav"}, "Size: 32768", "read.sav", 0x8000);
         row("save write", {"save", "write", "mine.sav"}, "Verified", "", 0);
         row("save write without backup", {"save", "write", "mine.sav", "--no-backup"}, "Verified", "", 0);
@@ -324,6 +324,28 @@ private slots:
 
         QCOMPARE(run({"dump", "existing/keep.wsc", "--force"}).exit, 0);
         QVERIFY(read_file(path) == dump);
+    }
+
+    // A bare name gets the suffix the header's colour flag calls for, whether the header gives the
+    // size or --size does; a name that has its suffix keeps it.
+    void dump_suffix_follows_the_colour_flag_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("bare name") << QStringList{"dump", "noext"} << "noext.wsc";
+        QTest::newRow("bare name, size given") << QStringList{"dump", "noext2", "--size", "4M"} << "noext2.wsc";
+        QTest::newRow(".ws stays") << QStringList{"dump", "mono.ws"} << "mono.ws";
+        QTest::newRow(".ws inside the name stays") << QStringList{"dump", "old.ws.bak"} << "old.ws.bak";
+    }
+    void dump_suffix_follows_the_colour_flag()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, file);
+        QFile::remove(at(file));
+        const QJsonObject o = run_json(args, 0);
+        QCOMPARE(o.value("file").toString(), file);
+        QCOMPARE(QFileInfo(at(file)).size(), qint64(0x80000));
+        QVERIFY(!QFileInfo::exists(at(args[1] + QStringLiteral(".ws"))));
     }
 
     void json_carries_the_hashes_of_the_file()

@@ -38,6 +38,7 @@ private slots:
     void romSizeNotSet();
     void cancelledDialog();
     void noAdapter();
+    void cartInfoThenDump_data();
     void cartInfoThenDump();
     void secondDumpRightAfterTheFirst();
     void footerChecksum_data();
@@ -272,21 +273,45 @@ void TestE2eRom::noAdapter()
     QCOMPARE(sim::adapter().open_handles(), 0);
 }
 
+void TestE2eRom::cartInfoThenDump_data()
+{
+    QTest::addColumn<int>("colour");    // the footer's colour byte
+    QTest::addColumn<bool>("cart_info");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("Color game: a bare name gets .wsc") << 0x01 << true << "namco" << "namco.wsc";
+    QTest::newRow("mono game: a bare name gets .ws") << 0x00 << true << "namco" << "namco.ws";
+    QTest::newRow("Color game without Cart Info: .ws") << 0x01 << false << "namco" << "namco.ws";
+    QTest::newRow("Color game: .ws given stays") << 0x01 << true << "namco.ws" << "namco.ws";
+    QTest::newRow("Color game: .ws inside the name stays") << 0x01 << true << "old.ws.bak" << "old.ws.bak";
+}
+
+// Cart Info reads the header's colour flag: a bare name gets the suffix it calls for.
 void TestE2eRom::cartInfoThenDump()
 {
+    QFETCH(int, colour);
+    QFETCH(bool, cart_info);
+    QFETCH(QString, chosen);
+    QFETCH(QString, used);
     Session s;
-    const Bytes rom = make_rom(0x100000, 21, 0x2D, 0x01, 0x03, 0x00);
+    const Bytes rom = make_rom(0x100000, 21, 0x2D, uint8_t(colour), 0x03, 0x00);
     sim::adapter().insert_mask_rom(rom, 0);
     QTemporaryDir dir;
 
-    QTest::mouseClick(Access::cart_info_button(*s.gui), Qt::LeftButton);
-    QCOMPARE(s.settings()->profile().rom_size, 0x100000);
+    if (cart_info) {
+        QTest::mouseClick(Access::cart_info_button(*s.gui), Qt::LeftButton);
+        QCOMPARE(s.settings()->profile().rom_size, 0x100000);
+    } else {
+        s.settings()->setRomSize(0x100000);
+    }
 
-    FileDialogAnswerer answers({dir.filePath(QStringLiteral("namco"))});
+    FileDialogAnswerer answers({dir.filePath(chosen)});
     QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
     QVERIFY(s.wait_result());
     QCOMPARE(s.log.results, QList<int>{1});
-    QVERIFY(read_file(dir.filePath(QStringLiteral("namco.ws"))) == rom);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{used});
+    QVERIFY(read_file(dir.filePath(used)) == rom);
+    QCOMPARE(Access::file_path(*s.gui), dir.filePath(used));
 }
 
 void TestE2eRom::secondDumpRightAfterTheFirst()

@@ -68,6 +68,8 @@ private slots:
     void refusesTargets();
     void commitOntoFolderThatAppeared();
     void besideKeepsTheTarget();
+    void dumpSuffix_data();
+    void dumpSuffix();
     void fullDiskKeepsTarget_data();
     void fullDiskKeepsTarget();
     void fullDiskWholeFile_data();
@@ -151,6 +153,29 @@ void TestFileSafety::besideKeepsTheTarget()
         QVERIFY(out.open());
     }
     QCOMPARE(entries(dir.path()).size(), 3);
+}
+
+void TestFileSafety::dumpSuffix_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("colour");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("bare, mono") << "ja" << false << "ja.ws";
+    QTest::newRow("bare, Color") << "ja" << true << "ja.wsc";
+    QTest::newRow("other suffix, Color") << "save.sav" << true << "save.sav.wsc";
+    QTest::newRow(".ws kept on a Color game") << "ja.ws" << true << "ja.ws";
+    QTest::newRow(".WSC kept on a mono game") << "ja.WSC" << false << "ja.WSC";
+    QTest::newRow(".ws inside the name") << "old.ws.bak" << true << "old.ws.bak";
+}
+
+void TestFileSafety::dumpSuffix()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, colour);
+    QFETCH(QString, used);
+    bool added = false;
+    QCOMPARE(with_dump_suffix(chosen, colour, &added), used);
+    QCOMPARE(added, used != chosen);
 }
 
 void TestFileSafety::uncommittedOutputLeavesTarget_data()
