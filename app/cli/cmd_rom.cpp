@@ -221,42 +221,55 @@ QByteArray staged_tail(const QString &path, qint64 size)
     return in.read(size);
 }
 
+// The first offset at which `a` and `b` differ (or where the shorter ends); -1 when equal.
+qint64 first_difference_of(const QByteArray &a, const QByteArray &b)
+{
+    const int n = std::min(a.size(), b.size());
+    const auto at = std::mismatch(a.constBegin(), a.constBegin() + n, b.constBegin());
+    if (at.first != a.constBegin() + n)
+        return at.first - a.constBegin();
+    return a.size() == b.size() ? -1 : n;
+}
+
 // A dump whose file exists, compared with it: kExitOk when identical (the file stays, nothing is
-// written), else kExitVerify with both files' hashes, the file untouched and the dump kept
-// beside it through `output` (Mode::Beside), so that neither read is lost.
+// written), else kExitVerify with both files' hashes. The file is never touched, and a dump
+// that is not identical is kept beside it through `output` (Mode::Beside): neither read is lost.
 int compare_with_existing(CliContext &c, const DumpTarget &target, const QString &staged, qint64 size,
                           const DumpFacts &ours, AtomicOutput &output, bool *identical)
 {
     *identical = false;
-    QByteArray existing;
-    const InputFile in = read_input(target.path, kBankSpace, &existing);
     const QByteArray dump = staged_tail(staged, size);
     if (dump.size() != size)
         return c.out.fail(kExitFile, QStringLiteral("cannot read the dump back to compare it with %1").arg(target.path),
                           target.untouched);
-    qint64 at = -1;
-    if (in.code == kResultSuccess) {
-        const qint64 n = std::min(existing.size(), dump.size());
-        for (qint64 i = 0; i < n && at < 0; ++i)
-            if (existing[int(i)] != dump[int(i)])
-                at = i;
-        if (at < 0 && existing.size() != dump.size())
-            at = n;
-    }
+    // Read as any input is: through the descriptor that was checked, no more than a ROM can be.
+    QByteArray existing;
+    const InputFile in = read_input(target.path, kBankSpace, &existing);
+    const bool readable = in.code == kResultSuccess;
+    const qint64 at = readable ? first_difference_of(existing, dump) : -1;
     QJsonObject json;
     json.insert(QStringLiteral("file"), target.path);
-    json.insert(QStringLiteral("identical"), in.code == kResultSuccess && at < 0);
-    if (in.code != kResultSuccess) {
-        c.out.set(QStringLiteral("existing"), json);
-        return c.out.fail(kExitFile, QStringLiteral("%1 exists and cannot be read to compare the dump with it: %2")
-                                         .arg(target.path, in.problem),
-                          QStringLiteral("pass --force to replace it, or give the dump another name"));
-    }
-    if (at < 0) {
+    json.insert(QStringLiteral("identical"), readable && at < 0);
+    if (readable && at < 0) {
         *identical = true;
         c.out.set(QStringLiteral("existing"), json);
         c.out.say(QStringLiteral("The dump is identical to the existing file %1; nothing was replaced.").arg(target.path));
         return kExitOk;
+    }
+    int file_errno = 0;
+    const bool kept = copy_tail(staged, size, output.stream(), &file_errno) && output.commit();
+    if (kept)
+        json.insert(QStringLiteral("kept"), output.kept());
+    const QString where = kept ? QStringLiteral("the dump is kept as %1").arg(output.kept())
+                               : QStringLiteral("the dump could not be kept beside it (%1) and was discarded")
+                                     .arg(output.error().isEmpty() ? system_reason(file_errno) : output.error());
+    if (!readable) {
+        c.out.set(QStringLiteral("existing"), json);
+        return c.out.fail(kExitFile,
+                          QStringLiteral("%1 exists and cannot be read to compare the dump with it (%2). It was left as "
+                                         "it is; %3.")
+                              .arg(target.path, in.problem, where),
+                          QStringLiteral("pass --force to replace it, or give the dump another name"));
     }
     DumpDigest digest;
     digest.start(DumpKind::Rom, existing.size());
@@ -268,14 +281,7 @@ int compare_with_existing(CliContext &c, const DumpTarget &target, const QString
     json.insert(QStringLiteral("md5"), QString::fromLatin1(theirs.md5));
     json.insert(QStringLiteral("sha1"), QString::fromLatin1(theirs.sha1));
     json.insert(QStringLiteral("sha256"), QString::fromLatin1(theirs.sha256));
-    int file_errno = 0;
-    const bool kept = copy_tail(staged, size, output.stream(), &file_errno) && output.commit();
-    if (kept)
-        json.insert(QStringLiteral("kept"), output.kept());
     c.out.set(QStringLiteral("existing"), json);
-    const QString where = kept ? QStringLiteral("the dump is kept as %1").arg(output.kept())
-                               : QStringLiteral("the dump could not be kept beside it (%1) and was discarded")
-                                     .arg(output.error().isEmpty() ? system_reason(file_errno) : output.error());
     return c.out.fail(kExitVerify,
                       QStringLiteral("the dump differs from the existing file from offset 0x%1 (%2: %3; the dump: %4). "
                                      "%2 was left as it is; %5.")

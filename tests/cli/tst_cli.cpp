@@ -326,6 +326,26 @@ private slots:
         QVERIFY(read_file(path) == dump);
     }
 
+    // An existing file too large to be a ROM cannot be compared: it stays, and so does the dump.
+    void dump_onto_a_file_too_large_to_compare()
+    {
+        const QString folder = at(QStringLiteral("large"));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = at(QStringLiteral("large/big.wsc"));
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(0x1000001));
+        big.close();
+        const Run r = run({"dump", "large/big.wsc"});
+        QCOMPARE(r.exit, 4);
+        QVERIFY2(r.err.contains("cannot be read to compare"), r.err.constData());
+        QVERIFY2(r.err.contains("kept as large/big.wsc.new"), r.err.constData());
+        QCOMPARE(QFileInfo(path).size(), qint64(0x1000001));
+        QCOMPARE(QFileInfo(at(QStringLiteral("large/big.wsc.new"))).size(), qint64(0x80000));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QDir(folder).removeRecursively();
+    }
+
     // A bare name gets the suffix the header's colour flag calls for, whether the header gives the
     // size or --size does; a name that has its suffix keeps it.
     void dump_suffix_follows_the_colour_flag_data()
