@@ -247,7 +247,7 @@ int run_dump(CliContext &c)
     }
     if (pass.code != kResultSuccess) {
         QStringList lines;
-        finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, known_dump_dirs(c.args), &lines);
+        finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, KnownDumps(), &lines);
         c.out.say(lines);
         return pass_failure(c, pass, target);
     }
@@ -266,10 +266,13 @@ int run_dump(CliContext &c)
             return twice;
     }
     // The report comes before the file lands: a folder dump is named after what it found.
+    // Loaded once for the run: the written file is weighed against the same lists below.
+    const KnownDumps &lists = run_lists(c.args);
+    if (lists.stopped())
+        return lists_stopped(c, target.untouched);
     QStringList lines;
     DumpReport report;
-    const int code = finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, known_dump_dirs(c.args),
-                                        &lines, &report);
+    const int code = finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, lists, &lines, &report);
     if (target.folder) {
         if (!name_folder_dump(c, report, &target, &exit))
             return exit;
@@ -297,7 +300,7 @@ int run_dump(CliContext &c)
     put_timing(c.out, pass.elapsed_ms, size);
     c.out.set(QStringLiteral("retries"), record.retries);
     QString error;
-    put_facts(c.out, file_report(target.path, DumpKind::Rom, known_dump_dirs(c.args), &error));
+    put_facts(c.out, file_report(target.path, DumpKind::Rom, lists, &error));
     if (code != kResultSuccess)
         return c.out.fail_result(code);
     return kExitOk;
@@ -311,7 +314,10 @@ int run_check(CliContext &c)
     const InputFile input = read_input(c.args.file, kBankSpace, &bytes);
     if (input.code != kResultSuccess)
         return c.out.fail(kExitFile, input.problem, QStringLiteral("check the path and the file's permissions"));
-    const DumpReport report = bytes_report(bytes, DumpKind::Rom, known_dump_dirs(c.args));
+    const KnownDumps &lists = run_lists(c.args);
+    if (lists.stopped())
+        return lists_stopped(c, QString());
+    const DumpReport report = bytes_report(bytes, DumpKind::Rom, lists);
     c.out.set(QStringLiteral("file"), c.args.file);
     put_facts(c.out, report);
     c.out.say(dump_report_lines(report));

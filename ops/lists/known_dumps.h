@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -23,15 +24,23 @@ public:
     // QStandardPaths::AppDataLocation + "/dat".
     static QString default_dir();
     // Replaces what was loaded with every *.dat and *.xml of each folder (not recursive, by name).
-    // One that cannot be read (no permission, a folder of that name) counts as damaged.
-    void load(const QStringList &dirs);
+    // One that cannot be read (no permission, a folder of that name) counts as damaged; one whose
+    // header names another system is passed over without its games being read. A raised `stop`
+    // (Ctrl-C) ends the loading: false, stopped() true, and what was loaded so far is incomplete.
+    bool load(const QStringList &dirs, const std::atomic<bool> *stop = nullptr);
     // Reads one list; false (and nothing kept from it) when it is unreadable, not a regular file,
-    // larger than 64 MiB or not a DAT in either format.
-    bool load_file(const QString &path);
+    // larger than 64 MiB, not a DAT in either format, another system's, or stopped.
+    bool load_file(const QString &path, const std::atomic<bool> *stop = nullptr);
     // The same from an open device; `name` is what list_count/damaged/find report it as.
     bool load_device(QIODevice *device, const QString &name);
     int list_count() const; // lists loaded fine
     QStringList damaged() const; // file names of lists skipped as damaged
+    // For each of damaged(), why: "line 12: a string without its closing quote", translated.
+    QStringList damage_reasons() const;
+    // File names of lists passed over because their header names another system.
+    QStringList other_systems() const;
+    // Whether the last load was ended by its stop flag.
+    bool stopped() const;
     // An entry of equal size and CRC32 whose every hash the list gives (MD5, SHA-1, SHA-256) equals
     // ours (hex, any case); a hash we lack cannot agree. Any such entry will do, whatever its place.
     bool find(qint64 size, uint32_t crc32, const QByteArray &md5, const QByteArray &sha1, const QByteArray &sha256,
@@ -48,10 +57,15 @@ public:
     const std::vector<Entry> &entries() const;
 
 private:
+    bool load_text(const QByteArray &text, const QString &name, const std::atomic<bool> *stop);
+
     std::vector<Entry> entries_;
     QMultiHash<uint32_t, int> by_crc_; // CRC32 -> index into entries_
     QStringList lists_;
     QStringList damaged_;
+    QStringList reasons_;
+    QStringList other_systems_;
+    bool stopped_ = false;
 };
 
 #endif
