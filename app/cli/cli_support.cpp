@@ -11,6 +11,7 @@
 #include "input_file.h"
 #include "interrupt.h"
 #include "known_dumps.h"
+#include "list_folder.h"
 #include "result_codes.h"
 #include "run_log.h"
 #include "save_backup.h"
@@ -341,7 +342,7 @@ QString save_layout_name(SaveLayout layout)
     return QString();
 }
 
-QStringList known_dump_dirs(const CliArgs &args) { return QStringList{KnownDumps::default_dir()} + args.dat_dirs; }
+QStringList known_dump_dirs(const CliArgs &args) { return QStringList{list_folder()} + args.dat_dirs; }
 
 // Lists are only weighed for ROMs; a save is reported against none.
 const KnownDumps &no_lists()

@@ -75,7 +75,7 @@ QString report_problem(const CliArgs &args);
 bool save_layout_named(const QString &name, SaveLayout *layout);
 // Its name as the command line and the JSON give it.
 QString save_layout_name(SaveLayout layout);
-// KnownDumps::default_dir() and every --dat folder.
+// The lists folder (the window's choice, else the default) and every --dat folder.
 QStringList known_dump_dirs(const CliArgs &args);
 
 // The run's lists from known_dump_dirs: loaded at the first call and kept for the rest of the

@@ -1,7 +1,9 @@
 // Loading known-dump lists as users keep them: a damaged list named with its line and reason,
 // another system's lists passed over unread, the loading stopped by its flag.
 #include "known_dumps.h"
+#include "list_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -151,6 +153,34 @@ private slots:
         QVERIFY(!k.load_file(dir.filePath(QStringLiteral("a.dat")), &stop));
         QCOMPARE(k.list_count(), 0);
         QVERIFY(k.entries().empty());
+    }
+
+    // A missing folder is made with its note; one that exists is left as it is, and a file in
+    // its place is said to be one.
+    void lists_folder_is_prepared()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString fresh = root.filePath(QStringLiteral("a/b/dat"));
+        QCOMPARE(prepare_list_folder(fresh), QString());
+        QFile readme(QDir(fresh).filePath(QLatin1String(kListFolderReadmeName)));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        QCOMPARE(readme.readAll(), QByteArray(kListFolderReadme));
+        QCOMPARE(QDir(fresh).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+
+        const QString kept = root.filePath(QStringLiteral("kept"));
+        QVERIFY(QDir().mkpath(kept));
+        QCOMPARE(prepare_list_folder(kept), QString());
+        QVERIFY(QDir(kept).isEmpty()); // the user's own folder gets nothing added
+
+        const QString file = root.filePath(QStringLiteral("file"));
+        QVERIFY(write(file, "x"));
+        QVERIFY(prepare_list_folder(file).contains(QStringLiteral("is not a folder")));
+        // The note is not a list: a folder holding only it loads no list and no damaged one.
+        KnownDumps k;
+        QVERIFY(k.load({fresh}));
+        QCOMPARE(k.list_count(), 0);
+        QVERIFY(k.damaged().isEmpty());
     }
 };
 
