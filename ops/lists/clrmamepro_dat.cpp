@@ -157,7 +157,7 @@ bool read_rom(Reader &r, KnownDumps::Entry *e, bool *usable)
                 const DatHashField &h = kDatHashFields[i];
                 if (key != h.key)
                     continue;
-                e->*h.member = dat_hex(r.t.text(), h.digits);
+                e->*h.member = DatHash::from_hex(dat_hex(r.t.text(), h.digits));
                 if ((e->*h.member).isEmpty())
                     return r.fail(kDatBadHash, key);
             }

@@ -28,7 +28,7 @@ QByteArray dat_hex(const QByteArray &value, int digits)
 bool dat_hashes_agree(const KnownDumps::Entry &listed, const KnownDumps::Entry &ours)
 {
     for (const DatHashField &h : kDatHashFields) {
-        const QByteArray &theirs = listed.*h.member;
+        const DatHash &theirs = listed.*h.member;
         if (!theirs.isEmpty() && theirs != ours.*h.member)
             return false;
     }

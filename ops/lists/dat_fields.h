@@ -15,7 +15,7 @@
 struct DatHashField {
     const char *key;
     int digits;
-    QByteArray KnownDumps::Entry::*member;
+    DatHash KnownDumps::Entry::*member;
 };
 extern const DatHashField kDatHashFields[];
 extern const int kDatHashFieldCount;

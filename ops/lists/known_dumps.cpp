@@ -57,7 +57,7 @@ bool read_rom(const QXmlStreamAttributes &a, KnownDumps::Entry *e, bool *usable,
         const QLatin1String name(h.key);
         if (!a.hasAttribute(name))
             continue;
-        e->*h.member = dat_hex(a.value(name).toLatin1(), h.digits);
+        e->*h.member = DatHash::from_hex(dat_hex(a.value(name).toLatin1(), h.digits));
         *bad = h.key;
         if ((e->*h.member).isEmpty())
             return false;
@@ -174,6 +174,30 @@ QByteArray read_bounded(QIODevice *dev, qint64 limit)
     return out;
 }
 } // namespace
+
+DatHash DatHash::from_hex(const QByteArray &hex)
+{
+    DatHash h;
+    if (hex.isEmpty() || hex.size() % 2 != 0 || hex.size() > int(2 * h.bytes_.size()))
+        return h;
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    // fromHex passes over what is not a digit: only a clean round trip is a hash.
+    if (bytes.size() * 2 != hex.size() || bytes.toHex() != hex.toLower())
+        return h;
+    std::copy(bytes.begin(), bytes.end(), h.bytes_.begin());
+    h.size_ = static_cast<unsigned char>(bytes.size());
+    return h;
+}
+
+QByteArray DatHash::hex() const
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes_.data()), size_).toHex();
+}
+
+bool DatHash::operator==(const DatHash &other) const
+{
+    return size_ == other.size_ && std::equal(bytes_.begin(), bytes_.begin() + size_, other.bytes_.begin());
+}
 
 QString KnownDumps::default_dir()
 {
@@ -298,9 +322,9 @@ bool KnownDumps::find(qint64 size, uint32_t crc32, const QByteArray &md5, const 
                       const QByteArray &sha256, KnownDump *out) const
 {
     Entry ours;
-    ours.md5 = md5.toLower();
-    ours.sha1 = sha1.toLower();
-    ours.sha256 = sha256.toLower();
+    ours.md5 = DatHash::from_hex(md5);
+    ours.sha1 = DatHash::from_hex(sha1);
+    ours.sha256 = DatHash::from_hex(sha256);
     // Every entry with this CRC is weighed: one that disagrees must not hide one that agrees.
     for (auto it = by_crc_.constFind(crc32); it != by_crc_.constEnd() && it.key() == crc32; ++it) {
         const Entry &e = entries_[std::size_t(it.value())];

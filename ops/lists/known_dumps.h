@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,23 @@ class QIODevice;
 struct KnownDump {
     QString game;
     QString list; // file name of the list that holds it
+};
+
+// A hash as a list gives it, kept as its bytes: a third of the memory of its hex text, which
+// counts in lists of a hundred thousand games. Empty when the list leaves it out.
+class DatHash
+{
+public:
+    // From hex digits (any case, at most 64); empty for anything else.
+    static DatHash from_hex(const QByteArray &hex);
+    bool isEmpty() const { return size_ == 0; }
+    QByteArray hex() const; // lower case
+    bool operator==(const DatHash &other) const;
+    bool operator!=(const DatHash &other) const { return !(*this == other); }
+
+private:
+    std::array<unsigned char, 32> bytes_{};
+    unsigned char size_ = 0;
 };
 
 // Lists of known good dumps (DAT files, as No-Intro publishes them): Logiqx XML or clrmamepro
@@ -49,7 +67,7 @@ public:
     struct Entry {
         qint64 size = -1;
         uint32_t crc32 = 0;
-        QByteArray md5, sha1, sha256; // lowercase hex, empty when the list leaves them out
+        DatHash md5, sha1, sha256; // empty when the list leaves them out
         QString game;
         int list = 0; // index into lists_
     };
