@@ -1056,6 +1056,18 @@ Quorin closes when it is done.</source>
         <source>the note %1 cannot be written</source>
         <translation>无法写入说明文件 %1</translation>
     </message>
+    <message>
+        <source>this build does not read .zip files; unpack the lists into the folder</source>
+        <translation>此版本不读取 .zip 文件；请将列表解压到该文件夹</translation>
+    </message>
+    <message>
+        <source>not a readable .zip archive</source>
+        <translation>不是可读取的 .zip 压缩包</translation>
+    </message>
+    <message>
+        <source>a file in the .zip archive cannot be unpacked</source>
+        <translation>.zip 压缩包中的文件无法解压</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

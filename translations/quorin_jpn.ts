@@ -1056,6 +1056,18 @@ Quorin closes when it is done.</source>
         <source>the note %1 cannot be written</source>
         <translation>説明ファイル %1 を書き込めません</translation>
     </message>
+    <message>
+        <source>this build does not read .zip files; unpack the lists into the folder</source>
+        <translation>このビルドは .zip ファイルを読み込めません。リストをフォルダに展開してください</translation>
+    </message>
+    <message>
+        <source>not a readable .zip archive</source>
+        <translation>読み込める .zip アーカイブではありません</translation>
+    </message>
+    <message>
+        <source>a file in the .zip archive cannot be unpacked</source>
+        <translation>.zip アーカイブ内のファイルを展開できません</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

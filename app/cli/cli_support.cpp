@@ -241,7 +241,8 @@ QString read_file_problem(const CliArgs &args, const QString &path)
         return QString();
     // The lists a run loads, and any new file that the next run would load as one.
     const bool list_name = path.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive)
-                           || path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+                           || path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
+                           || path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
     for (const QString &dir : known_dump_dirs(args)) {
         if (list_name && in_folder(path, dir))
             return QStringLiteral("%1 is a known-dump list in %2, which runs read").arg(path, dir);

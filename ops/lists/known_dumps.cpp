@@ -6,6 +6,7 @@
 #include "dat_fields.h"
 #include "input_file.h"
 #include "result_codes.h"
+#include "zip_lists.h"
 
 #include <QCoreApplication>
 #include <QBuffer>
@@ -22,6 +23,8 @@ namespace {
 // The largest list taken: the known-dump lists of a handheld are well under a megabyte, and a
 // text list is read whole.
 constexpr qint64 kMaxListSize = 64 << 20;
+// The largest .zip of lists taken: No-Intro's pack of every system's lists is well under it.
+constexpr qint64 kMaxZipSize = qint64(512) << 20;
 
 bool is_game_element(const QStringRef &name)
 {
@@ -213,7 +216,7 @@ bool KnownDumps::load(const QStringList &dirs, const std::atomic<bool> *stop)
     reasons_.clear();
     other_systems_.clear();
     stopped_ = false;
-    const QStringList filters{QStringLiteral("*.dat"), QStringLiteral("*.xml")};
+    const QStringList filters{QStringLiteral("*.dat"), QStringLiteral("*.xml"), QStringLiteral("*.zip")};
     // Unreadable files and folders named like a list are taken too: opening them fails, and the
     // report then names them instead of leaving the user to wonder why a list never matches.
     const QDir::Filters kinds = QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden;
@@ -223,7 +226,9 @@ bool KnownDumps::load(const QStringList &dirs, const std::atomic<bool> *stop)
         const QDir dir(d);
         const QStringList names = dir.entryList(filters, kinds, QDir::Name);
         for (const QString &name : names) {
-            if (dat_stop_raised(stop) || (!load_file(dir.filePath(name), stop) && stopped_)) {
+            const bool zip = name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
+            const QString path = dir.filePath(name);
+            if (dat_stop_raised(stop) || (!(zip ? load_zip(path, stop) : load_file(path, stop)) && stopped_)) {
                 stopped_ = true;
                 return false;
             }
@@ -245,6 +250,41 @@ bool KnownDumps::load_file(const QString &path, const std::atomic<bool> *stop)
         return false;
     }
     return load_text(bytes, name, stop);
+}
+
+bool KnownDumps::load_zip(const QString &path, const std::atomic<bool> *stop)
+{
+    const QString name = QFileInfo(path).fileName();
+    QByteArray bytes;
+    const InputFile input = read_input(path, kMaxZipSize, &bytes);
+    if (input.code != kResultSuccess) {
+        damaged_ << name;
+        reasons_ << input.problem;
+        return false;
+    }
+    bool any = false;
+    QString problem;
+    const auto each = [&](const QString &member, const QByteArray &text, bool too_large) {
+        // Each list in it is named as the archive's and its own name, for the user to find.
+        const QString shown = name + QLatin1Char('/') + member;
+        if (dat_stop_raised(stop)) {
+            stopped_ = true;
+            return false;
+        }
+        if (too_large) {
+            damaged_ << shown;
+            reasons_ << QCoreApplication::translate("Gui", "it is larger than %1 MiB").arg(kMaxListSize >> 20);
+            return true;
+        }
+        any = load_text(text, shown, stop) || any;
+        return !stopped_;
+    };
+    if (!read_zip_lists(bytes, kMaxListSize, each, &problem)) {
+        damaged_ << name;
+        reasons_ << problem;
+        return false;
+    }
+    return any && !stopped_;
 }
 
 bool KnownDumps::load_device(QIODevice *device, const QString &name)

@@ -41,7 +41,8 @@ class KnownDumps
 public:
     // QStandardPaths::AppDataLocation + "/dat".
     static QString default_dir();
-    // Replaces what was loaded with every *.dat and *.xml of each folder (not recursive, by name).
+    // Replaces what was loaded with every *.dat and *.xml of each folder (not recursive, by name),
+    // and every such list inside each *.zip there (zip_lists.h).
     // One that cannot be read (no permission, a folder of that name) counts as damaged; one whose
     // header names another system is passed over without its games being read. A raised `stop`
     // (Ctrl-C) ends the loading: false, stopped() true, and what was loaded so far is incomplete.
@@ -76,6 +77,8 @@ public:
 
 private:
     bool load_text(const QByteArray &text, const QString &name, const std::atomic<bool> *stop);
+    // Every list in a .zip, each named "archive.zip/member.dat"; false when none loaded.
+    bool load_zip(const QString &path, const std::atomic<bool> *stop);
 
     std::vector<Entry> entries_;
     QMultiHash<uint32_t, int> by_crc_; // CRC32 -> index into entries_

@@ -2,6 +2,7 @@
 // another system's lists passed over unread, the loading stopped by its flag.
 #include "known_dumps.h"
 #include "list_folder.h"
+#include "zip_lists.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,35 @@ private slots:
         QVERIFY(!k.load_file(dir.filePath(QStringLiteral("a.dat")), &stop));
         QCOMPARE(k.list_count(), 0);
         QVERIFY(k.entries().empty());
+    }
+
+    // The lists in a .zip (as the packs are downloaded) are read as if unpacked, each named with
+    // the archive's name; an archive that is not one is named as damaged.
+    void lists_in_a_zip()
+    {
+        const QString zip = QFINDTESTDATA("dat/lists.zip");
+        QVERIFY(!zip.isEmpty());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::copy(zip, dir.filePath(QStringLiteral("pack.zip"))));
+        QVERIFY(write(dir.filePath(QStringLiteral("fake.zip")), "PK not really"));
+        KnownDumps k;
+        QVERIFY(k.load({dir.path()}));
+        if (!zip_lists_supported()) {
+            QCOMPARE(k.damaged(), QStringList({QStringLiteral("fake.zip"), QStringLiteral("pack.zip")}));
+            QVERIFY(k.damage_reasons().at(1).contains(QStringLiteral("unpack")));
+            return;
+        }
+        QCOMPARE(k.list_count(), 1);
+        KnownDump hit;
+        QVERIFY(k.find(kSize, kCrc, QByteArray(), QByteArray(), QByteArray(), &hit));
+        QCOMPARE(hit.game, QStringLiteral("Alpha (Japan)"));
+        QCOMPARE(hit.list, QStringLiteral("pack.zip/Bandai - WonderSwan (20240101).dat"));
+        QCOMPARE(k.other_systems(), QStringList{QStringLiteral("pack.zip/Nintendo - Game Boy (20240101).dat")});
+        QCOMPARE(k.damaged(), QStringList({QStringLiteral("fake.zip"), QStringLiteral("pack.zip/more/broken.xml")}));
+        QCOMPARE(k.damage_reasons(), QStringList({QStringLiteral("not a readable .zip archive"),
+                                                  QStringLiteral("line 3: a rom's crc does not have the right "
+                                                                 "number of hex digits")}));
     }
 
     // A missing folder is made with its note; one that exists is left as it is, and a file in
