@@ -366,7 +366,7 @@ const KnownDumps &run_lists(const CliArgs &args)
 int lists_stopped(CliContext &c, const QString &untouched)
 {
     return c.out.fail_result(kResultCanceled,
-                             QStringLiteral("Loading the known-dump lists was stopped. %1").arg(untouched));
+                             QStringLiteral("Loading the known-dump lists was stopped. %1").arg(untouched).trimmed());
 }
 
 DumpReport file_report(const QString &path, DumpKind kind, const KnownDumps &lists, QString *error)
