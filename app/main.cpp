@@ -1,5 +1,7 @@
 // Quorin's entry point: identity, command line, translation, the main window and the event loop.
 #include "app_data.h"
+#include "known_dumps.h"
+#include "list_folder.h"
 #include "console_setup.h"
 #include "gui.h"
 #include "provenance.h"
@@ -64,6 +66,14 @@ int main(int argc, char *argv[])
     // The daily logs of runs: those past their time go at start.
     const QString logs = run_log_folder();
     prune_run_logs(logs, QDate::currentDate());
+
+    // The lists folder is made on first start, with a note of what goes in it; a folder the
+    // user chose is never made anew (a drive not plugged in must not get an empty one).
+    if (list_folder() == KnownDumps::default_dir()) {
+        const QString why = prepare_list_folder(KnownDumps::default_dir());
+        if (!why.isEmpty())
+            qWarning("%s: %s", kProgram, qPrintable(why));
+    }
 
 #ifdef QUORIN_DEMO_PROGRAM
     // A damaged state file is said and left alone; the demo cartridge is used instead.

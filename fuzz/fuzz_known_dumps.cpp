@@ -43,8 +43,8 @@ struct Query {
 
 bool agrees(const Entry &e, const Query &q)
 {
-    const auto same = [](const QByteArray &listed, const QByteArray &asked) {
-        return listed.isEmpty() || listed == asked.toLower();
+    const auto same = [](const DatHash &listed, const QByteArray &asked) {
+        return listed.isEmpty() || listed.hex() == asked.toLower();
     };
     return e.size == q.size && e.crc32 == q.crc && same(e.md5, q.md5) && same(e.sha1, q.sha1)
         && same(e.sha256, q.sha256);
@@ -113,11 +113,11 @@ QByteArray as_clrmamepro(const std::vector<Entry> &entries)
         out += "game (\n\tname " + quoted(e.game) + "\n\trom ( name \"x.ws\" size " + QByteArray::number(e.size)
              + " crc " + QByteArray::number(e.crc32, 16).rightJustified(8, '0');
         if (!e.md5.isEmpty())
-            out += " md5 " + e.md5;
+            out += " md5 " + e.md5.hex();
         if (!e.sha1.isEmpty())
-            out += " sha1 " + e.sha1;
+            out += " sha1 " + e.sha1.hex();
         if (!e.sha256.isEmpty())
-            out += " sha256 " + e.sha256;
+            out += " sha256 " + e.sha256.hex();
         out += " )\n)\n";
     }
     return out;
@@ -136,11 +136,11 @@ QByteArray as_xml(const std::vector<Entry> &entries)
         xml.writeAttribute(QStringLiteral("size"), QString::number(e.size));
         xml.writeAttribute(QStringLiteral("crc"), QString::number(e.crc32, 16).rightJustified(8, QLatin1Char('0')));
         if (!e.md5.isEmpty())
-            xml.writeAttribute(QStringLiteral("md5"), QString::fromLatin1(e.md5));
+            xml.writeAttribute(QStringLiteral("md5"), QString::fromLatin1(e.md5.hex()));
         if (!e.sha1.isEmpty())
-            xml.writeAttribute(QStringLiteral("sha1"), QString::fromLatin1(e.sha1));
+            xml.writeAttribute(QStringLiteral("sha1"), QString::fromLatin1(e.sha1.hex()));
         if (!e.sha256.isEmpty())
-            xml.writeAttribute(QStringLiteral("sha256"), QString::fromLatin1(e.sha256));
+            xml.writeAttribute(QStringLiteral("sha256"), QString::fromLatin1(e.sha256.hex()));
         xml.writeEndElement();
         xml.writeEndElement();
     }
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Entry &e = all[i];
         FUZZ_CHECK(e.size >= 0);
-        FUZZ_CHECK(lower_hex(e.md5, 32) && lower_hex(e.sha1, 40) && lower_hex(e.sha256, 64));
+        FUZZ_CHECK(lower_hex(e.md5.hex(), 32) && lower_hex(e.sha1.hex(), 40) && lower_hex(e.sha256.hex(), 64));
         FUZZ_CHECK(e.list == (i < kept ? 0 : 1));
         // The second copy is the same list read again.
         if (i >= kept) {

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing. Extra package
 # names given as arguments are added (tools/package.sh and tools/screenshot.sh use that).
 set -eu
-pkgs="cmake make g++ pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools libftdi1-dev qt5-style-plugins zlib1g-dev libssl-dev qttranslations5-l10n $*"
+pkgs="cmake make g++ pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools libftdi1-dev libminizip-dev qt5-style-plugins zlib1g-dev libssl-dev qttranslations5-l10n $*"
 missing=""
 for p in $pkgs; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -131,6 +131,38 @@
         <source>The translation file %1 beside the program still comes first; remove it to use this choice.</source>
         <translation>程序旁的翻译文件 %1 仍然优先；要使用此选择，请删除该文件。</translation>
     </message>
+    <message>
+        <source>Open lists folder</source>
+        <translation>打开列表文件夹</translation>
+    </message>
+    <message>
+        <source>Choose lists folder...</source>
+        <translation>选择列表文件夹...</translation>
+    </message>
+    <message>
+        <source>Default lists folder</source>
+        <translation>默认列表文件夹</translation>
+    </message>
+    <message>
+        <source>The lists folder cannot be opened: %1.</source>
+        <translation>无法打开列表文件夹：%1。</translation>
+    </message>
+    <message>
+        <source>The lists folder %1 is not there. Plug in its drive, or choose another folder.</source>
+        <translation>列表文件夹 %1 不存在。请连接其所在的驱动器，或选择其他文件夹。</translation>
+    </message>
+    <message>
+        <source>No file manager opened the lists folder %1; open it yourself.</source>
+        <translation>没有文件管理器打开列表文件夹 %1；请手动打开。</translation>
+    </message>
+    <message>
+        <source>Choose the folder of the known-dump lists</source>
+        <translation>选择已知转储列表的文件夹</translation>
+    </message>
+    <message>
+        <source>Known-dump lists are now loaded from %1.</source>
+        <translation>已知转储列表现在从 %1 加载。</translation>
+    </message>
 </context>
 <context>
     <name>Gui</name>
@@ -967,6 +999,74 @@ Quorin closes when it is done.</source>
     <message>
         <source>Version : %1</source>
         <translation>版本 : %1</translation>
+    </message>
+    <message>
+        <source>a string without its closing quote</source>
+        <translation>缺少结束引号的字符串</translation>
+    </message>
+    <message>
+        <source>the list ends inside a block: a closing parenthesis is missing</source>
+        <translation>列表在块内结束：缺少右括号</translation>
+    </message>
+    <message>
+        <source>a key (a word) was expected here</source>
+        <translation>此处应为键（一个单词）</translation>
+    </message>
+    <message>
+        <source>the key %1 has no value</source>
+        <translation>键 %1 没有值</translation>
+    </message>
+    <message>
+        <source>a rom&apos;s %1 is a block, not a value</source>
+        <translation>rom 的 %1 是一个块，而不是值</translation>
+    </message>
+    <message>
+        <source>a rom&apos;s size is not a whole number</source>
+        <translation>rom 的 size 不是整数</translation>
+    </message>
+    <message>
+        <source>a rom&apos;s %1 does not have the right number of hex digits</source>
+        <translation>rom 的 %1 的十六进制位数不正确</translation>
+    </message>
+    <message>
+        <source>not a list of known dumps: it starts neither with a clrmamepro ( ... ) header nor with a Logiqx &lt;datafile&gt;</source>
+        <translation>不是已知转储列表：既不以 clrmamepro ( ... ) 头开始，也不以 Logiqx &lt;datafile&gt; 开始</translation>
+    </message>
+    <message>
+        <source>the XML is malformed (%1)</source>
+        <translation>XML 格式错误（%1）</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>第 %1 行：%2</translation>
+    </message>
+    <message>
+        <source>it cannot be read</source>
+        <translation>无法读取</translation>
+    </message>
+    <message>
+        <source>it is larger than %1 MiB</source>
+        <translation>大于 %1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 不是文件夹</translation>
+    </message>
+    <message>
+        <source>the note %1 cannot be written</source>
+        <translation>无法写入说明文件 %1</translation>
+    </message>
+    <message>
+        <source>this build does not read .zip files; unpack the lists into the folder</source>
+        <translation>此版本不读取 .zip 文件；请将列表解压到该文件夹</translation>
+    </message>
+    <message>
+        <source>not a readable .zip archive</source>
+        <translation>不是可读取的 .zip 压缩包</translation>
+    </message>
+    <message>
+        <source>a file in the .zip archive cannot be unpacked</source>
+        <translation>.zip 压缩包中的文件无法解压</translation>
     </message>
 </context>
 <context>

@@ -131,6 +131,38 @@
         <source>The translation file %1 beside the program still comes first; remove it to use this choice.</source>
         <translation>プログラムの横にある翻訳ファイル %1 が引き続き優先されます。この選択を使うにはそのファイルを削除してください。</translation>
     </message>
+    <message>
+        <source>Open lists folder</source>
+        <translation>リストフォルダを開く</translation>
+    </message>
+    <message>
+        <source>Choose lists folder...</source>
+        <translation>リストフォルダを選択...</translation>
+    </message>
+    <message>
+        <source>Default lists folder</source>
+        <translation>既定のリストフォルダ</translation>
+    </message>
+    <message>
+        <source>The lists folder cannot be opened: %1.</source>
+        <translation>リストフォルダを開けません: %1。</translation>
+    </message>
+    <message>
+        <source>The lists folder %1 is not there. Plug in its drive, or choose another folder.</source>
+        <translation>リストフォルダ %1 が見つかりません。ドライブを接続するか、別のフォルダを選択してください。</translation>
+    </message>
+    <message>
+        <source>No file manager opened the lists folder %1; open it yourself.</source>
+        <translation>ファイルマネージャーでリストフォルダ %1 を開けませんでした。手動で開いてください。</translation>
+    </message>
+    <message>
+        <source>Choose the folder of the known-dump lists</source>
+        <translation>既知ダンプリストのフォルダを選択</translation>
+    </message>
+    <message>
+        <source>Known-dump lists are now loaded from %1.</source>
+        <translation>既知ダンプリストは今後 %1 から読み込まれます。</translation>
+    </message>
 </context>
 <context>
     <name>Gui</name>
@@ -967,6 +999,74 @@ Quorin closes when it is done.</source>
     <message>
         <source>Version : %1</source>
         <translation>バージョン : %1</translation>
+    </message>
+    <message>
+        <source>a string without its closing quote</source>
+        <translation>閉じる引用符のない文字列</translation>
+    </message>
+    <message>
+        <source>the list ends inside a block: a closing parenthesis is missing</source>
+        <translation>ブロックの途中でリストが終わっています: 閉じ括弧がありません</translation>
+    </message>
+    <message>
+        <source>a key (a word) was expected here</source>
+        <translation>ここにはキー (単語) が必要です</translation>
+    </message>
+    <message>
+        <source>the key %1 has no value</source>
+        <translation>キー %1 に値がありません</translation>
+    </message>
+    <message>
+        <source>a rom&apos;s %1 is a block, not a value</source>
+        <translation>rom の %1 が値ではなくブロックです</translation>
+    </message>
+    <message>
+        <source>a rom&apos;s size is not a whole number</source>
+        <translation>rom の size が整数ではありません</translation>
+    </message>
+    <message>
+        <source>a rom&apos;s %1 does not have the right number of hex digits</source>
+        <translation>rom の %1 の16進数の桁数が正しくありません</translation>
+    </message>
+    <message>
+        <source>not a list of known dumps: it starts neither with a clrmamepro ( ... ) header nor with a Logiqx &lt;datafile&gt;</source>
+        <translation>既知ダンプのリストではありません: clrmamepro ( ... ) ヘッダーでも Logiqx の &lt;datafile&gt; でも始まっていません</translation>
+    </message>
+    <message>
+        <source>the XML is malformed (%1)</source>
+        <translation>XML の形式が正しくありません (%1)</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>%1 行目: %2</translation>
+    </message>
+    <message>
+        <source>it cannot be read</source>
+        <translation>読み込めません</translation>
+    </message>
+    <message>
+        <source>it is larger than %1 MiB</source>
+        <translation>%1 MiB を超えています</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 はフォルダではありません</translation>
+    </message>
+    <message>
+        <source>the note %1 cannot be written</source>
+        <translation>説明ファイル %1 を書き込めません</translation>
+    </message>
+    <message>
+        <source>this build does not read .zip files; unpack the lists into the folder</source>
+        <translation>このビルドは .zip ファイルを読み込めません。リストをフォルダに展開してください</translation>
+    </message>
+    <message>
+        <source>not a readable .zip archive</source>
+        <translation>読み込める .zip アーカイブではありません</translation>
+    </message>
+    <message>
+        <source>a file in the .zip archive cannot be unpacked</source>
+        <translation>.zip アーカイブ内のファイルを展開できません</translation>
     </message>
 </context>
 <context>

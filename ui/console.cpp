@@ -127,6 +127,9 @@ QMenu *Console::build_menu()
     QAction *save_action = menu->addAction(tr("Save log..."));
     save_action->setObjectName(QStringLiteral("save_log"));
     connect(save_action, &QAction::triggered, this, [this] { save_log_as(log_folder); });
+    menu->addSeparator();
+    add_lists_entries(menu);
+    menu->addSeparator();
 
     // Each language in its own name, so that it can be found whatever the window speaks.
     QMenu *languages = menu->addMenu(tr("Language"));

@@ -37,8 +37,8 @@ public:
     // The lines that open a saved log (program, date, adapter); none when unset.
     std::function<QStringList()> log_header;
 
-    // The right-click menu: the read-only view's own entries, then Clear, Save log... and
-    // the Language submenu (English, 日本語, 中文, System: remembered for the next start).
+    // The right-click menu: the read-only view's own entries, then Clear, Save log..., the
+    // lists folder's entries and the Language submenu (English, 日本語, 中文, System: remembered for the next start).
     // The caller owns it.
     QMenu *build_menu();
     // Remembers `code` (a language code or "system") and says when it takes effect.
@@ -51,6 +51,17 @@ public:
     // Folder offered by the Save log dialog; the window points it at its last folder.
     QString log_folder = QStringLiteral(".");
 
+    // The known-dump lists' folder the window loads (console_lists.cpp). The menu's Open lists
+    // folder shows it in the file manager (made first, with its note, when missing); Choose
+    // lists folder... and Default lists folder change it, remembered in the settings when
+    // `remember_lists_folder` is set.
+    QString lists_folder;
+    bool remember_lists_folder = false;
+    void open_lists_folder();
+    void choose_lists_folder();
+    // Uses `dir` from now on (empty: the default) and says so.
+    void use_lists_folder(const QString &dir);
+
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
@@ -58,6 +69,7 @@ private:
     // Appends via `add`, keeping the newest line in view only if the view was at the bottom.
     template <class Append>
     void append_keeping_scroll(Append add);
+    void add_lists_entries(QMenu *menu);
 
     bool recording = false;
     QStringList run_lines;

@@ -1,4 +1,7 @@
 #include "gui.h"
+
+#include "known_dumps.h"
+#include "list_folder.h"
 #include "safe_text.h"
 
 #include "about.h"
@@ -191,6 +194,7 @@ Gui::Gui(QWidget *parent) : QWidget(parent)
     progress_bar->setValue(0);
 
     console->run_ended = [this](const QString &text) { log_run(text); };
+    console->lists_folder = KnownDumps::default_dir();
     console->log_header = [this] { return log_header(); };
     console->print_line(tr("Quorin Dumper ") + QString::fromLatin1(kVersionText) + tr(" started."));
 
@@ -479,6 +483,8 @@ void Gui::use_saved_session()
     QSettings saved;
     last_dir = saved.value(QLatin1String(kLastDirKey), QStringLiteral(".")).toString();
     console->log_folder = last_dir;
+    console->lists_folder = list_folder();
+    console->remember_lists_folder = true;
     const QByteArray geometry = saved.value(QLatin1String(kGeometryKey)).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);

@@ -46,7 +46,7 @@ void Gui::read_flash()
     if (!open_output_file(suffix_added, worker->port, worker->output, worker->file))
         return;
     worker->profile = settings->profile();
-    worker->dat_dirs = QStringList{KnownDumps::default_dir()};
+    worker->dat_dirs = QStringList{console->lists_folder};
 
     setEnabledButtons(false);
     worker->start(QThread::NormalPriority);

@@ -3,6 +3,8 @@
 #include "adapter_choice.h"
 #include "adapter_session.h"
 #include "app_data.h"
+#include "known_dumps.h"
+#include "list_folder.h"
 #include "cart_info.h"
 #include "cli_args.h"
 #include "cli_output.h"
@@ -57,6 +59,11 @@ int main(int argc, char *argv[])
     // The daily logs of runs: those past their time go first.
     const QString logs = run_log_folder();
     prune_run_logs(logs, QDate::currentDate());
+
+    // The lists folder is made on first start, with a note of what goes in it; a folder the
+    // user chose is never made anew (a drive not plugged in must not get an empty one).
+    if (list_folder() == KnownDumps::default_dir())
+        (void)prepare_list_folder(KnownDumps::default_dir()); // the run needs no lists to go on
 
     install_interrupt_handler();
     // The adapter among several FT232R devices: as given, or as last chosen in the window.

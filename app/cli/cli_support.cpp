@@ -9,7 +9,9 @@
 #include "file_identity.h"
 #include "file_system.h"
 #include "input_file.h"
+#include "interrupt.h"
 #include "known_dumps.h"
+#include "list_folder.h"
 #include "result_codes.h"
 #include "run_log.h"
 #include "save_backup.h"
@@ -239,7 +241,8 @@ QString read_file_problem(const CliArgs &args, const QString &path)
         return QString();
     // The lists a run loads, and any new file that the next run would load as one.
     const bool list_name = path.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive)
-                           || path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+                           || path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
+                           || path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
     for (const QString &dir : known_dump_dirs(args)) {
         if (list_name && in_folder(path, dir))
             return QStringLiteral("%1 is a known-dump list in %2, which runs read").arg(path, dir);
@@ -340,9 +343,33 @@ QString save_layout_name(SaveLayout layout)
     return QString();
 }
 
-QStringList known_dump_dirs(const CliArgs &args) { return QStringList{KnownDumps::default_dir()} + args.dat_dirs; }
+QStringList known_dump_dirs(const CliArgs &args) { return QStringList{list_folder()} + args.dat_dirs; }
 
-DumpReport file_report(const QString &path, DumpKind kind, const QStringList &dirs, QString *error)
+// Lists are only weighed for ROMs; a save is reported against none.
+const KnownDumps &no_lists()
+{
+    static const KnownDumps none;
+    return none;
+}
+
+const KnownDumps &run_lists(const CliArgs &args)
+{
+    static KnownDumps lists;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        lists.load(known_dump_dirs(args), interrupt_flag());
+    }
+    return lists;
+}
+
+int lists_stopped(CliContext &c, const QString &untouched)
+{
+    return c.out.fail_result(kResultCanceled,
+                             QStringLiteral("Loading the known-dump lists was stopped. %1").arg(untouched).trimmed());
+}
+
+DumpReport file_report(const QString &path, DumpKind kind, const KnownDumps &lists, QString *error)
 {
     const DumpFacts facts = digest_file(path, kind, error);
     if (facts.size < 0) {
@@ -350,18 +377,12 @@ DumpReport file_report(const QString &path, DumpKind kind, const QStringList &di
         report.facts = facts;
         return report;
     }
-    KnownDumps lists;
-    if (kind == DumpKind::Rom)
-        lists.load(dirs);
-    return make_dump_report(facts, lists);
+    return make_dump_report(facts, kind == DumpKind::Rom ? lists : no_lists());
 }
 
-DumpReport bytes_report(const QByteArray &bytes, DumpKind kind, const QStringList &dirs)
+DumpReport bytes_report(const QByteArray &bytes, DumpKind kind, const KnownDumps &lists)
 {
-    KnownDumps lists;
-    if (kind == DumpKind::Rom)
-        lists.load(dirs);
-    return make_dump_report(digest_bytes(bytes, kind), lists);
+    return make_dump_report(digest_bytes(bytes, kind), kind == DumpKind::Rom ? lists : no_lists());
 }
 
 void put_facts(CliOutput &out, const DumpReport &r)

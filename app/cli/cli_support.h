@@ -7,6 +7,7 @@
 #include "cli_args.h"
 #include "dump_digest.h"
 #include "dump_report.h"
+#include "known_dumps.h"
 #include "operation_checks.h"
 #include "save_layout.h"
 
@@ -74,13 +75,20 @@ QString report_problem(const CliArgs &args);
 bool save_layout_named(const QString &name, SaveLayout *layout);
 // Its name as the command line and the JSON give it.
 QString save_layout_name(SaveLayout layout);
-// KnownDumps::default_dir() and every --dat folder.
+// The lists folder (the window's choice, else the default) and every --dat folder.
 QStringList known_dump_dirs(const CliArgs &args);
 
+// The run's lists from known_dump_dirs: loaded at the first call and kept for the rest of the
+// run (a dump weighs its data and then its written file against the same lists). Ctrl-C stops
+// the loading; the lists then say stopped().
+const KnownDumps &run_lists(const CliArgs &args);
+// The stop of the loading, as a failure: exit kExitInterrupted with `untouched` said.
+int lists_stopped(CliContext &c, const QString &untouched);
+
 // The report of `path` as check gives it; facts.size is -1 and *error set when unreadable.
-DumpReport file_report(const QString &path, DumpKind kind, const QStringList &dirs, QString *error);
+DumpReport file_report(const QString &path, DumpKind kind, const KnownDumps &lists, QString *error);
 // The report of a file read whole at check time.
-DumpReport bytes_report(const QByteArray &bytes, DumpKind kind, const QStringList &dirs);
+DumpReport bytes_report(const QByteArray &bytes, DumpKind kind, const KnownDumps &lists);
 // Size, hashes, checksum, mirroring and list match into the JSON object.
 void put_facts(CliOutput &out, const DumpReport &report);
 // Elapsed time and speed into the JSON object.

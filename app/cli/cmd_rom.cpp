@@ -293,13 +293,13 @@ int compare_with_existing(CliContext &c, const DumpTarget &target, const QString
 
 // The report of a dump that is in its file (put there, or identical to what was there).
 int finish_dump(CliContext &c, const DumpTarget &target, const QStringList &lines, qint64 elapsed_ms, int32_t size,
-                const TransferRecord &record, int code)
+                const TransferRecord &record, int code, const KnownDumps &lists)
 {
     c.out.say(lines);
     put_timing(c.out, elapsed_ms, size);
     c.out.set(QStringLiteral("retries"), record.retries);
     QString error;
-    put_facts(c.out, file_report(target.path, DumpKind::Rom, known_dump_dirs(c.args), &error));
+    put_facts(c.out, file_report(target.path, DumpKind::Rom, lists, &error));
     if (code != kResultSuccess)
         return c.out.fail_result(code);
     return kExitOk;
@@ -385,7 +385,7 @@ int run_dump(CliContext &c)
     }
     if (pass.code != kResultSuccess) {
         QStringList lines;
-        finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, known_dump_dirs(c.args), &lines);
+        finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, KnownDumps(), &lines);
         c.out.say(lines);
         return pass_failure(c, pass, target);
     }
@@ -404,10 +404,13 @@ int run_dump(CliContext &c)
             return twice;
     }
     // The report comes before the file lands: a folder dump is named after what it found.
+    // Loaded once for the run: the written file is weighed against the same lists below.
+    const KnownDumps &lists = run_lists(c.args);
+    if (lists.stopped())
+        return lists_stopped(c, target.untouched);
     QStringList lines;
     DumpReport report;
-    const int code = finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, known_dump_dirs(c.args),
-                                        &lines, &report);
+    const int code = finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, lists, &lines, &report);
     if (target.folder) {
         if (!name_folder_dump(c, report, &target, &exit))
             return exit;
@@ -425,7 +428,7 @@ int run_dump(CliContext &c)
             return compared;
         }
         output->discard();
-        return finish_dump(c, target, lines, pass.elapsed_ms, size, record, code);
+        return finish_dump(c, target, lines, pass.elapsed_ms, size, record, code, lists);
     }
     int file_errno = 0;
     if (staged && !copy_tail(first->file.fileName(), size, output->stream(), &file_errno)) {
@@ -442,7 +445,7 @@ int run_dump(CliContext &c)
     }
     if (target.folder)
         lines << QStringLiteral("Saved as %1").arg(target.path);
-    return finish_dump(c, target, lines, pass.elapsed_ms, size, record, code);
+    return finish_dump(c, target, lines, pass.elapsed_ms, size, record, code, lists);
 }
 
 int run_check(CliContext &c)
@@ -453,7 +456,10 @@ int run_check(CliContext &c)
     const InputFile input = read_input(c.args.file, kBankSpace, &bytes);
     if (input.code != kResultSuccess)
         return c.out.fail(kExitFile, input.problem, QStringLiteral("check the path and the file's permissions"));
-    const DumpReport report = bytes_report(bytes, DumpKind::Rom, known_dump_dirs(c.args));
+    const KnownDumps &lists = run_lists(c.args);
+    if (lists.stopped())
+        return lists_stopped(c, QString());
+    const DumpReport report = bytes_report(bytes, DumpKind::Rom, lists);
     c.out.set(QStringLiteral("file"), c.args.file);
     put_facts(c.out, report);
     c.out.say(dump_report_lines(report));

@@ -172,7 +172,7 @@ int run_save_read(CliContext &c)
         return transfer_failure(c, code, file_errno, output_untouched_line(path));
     put_timing(c.out, elapsed, profile.save_size);
     QString error;
-    put_facts(c.out, file_report(path, DumpKind::Save, QStringList(), &error));
+    put_facts(c.out, file_report(path, DumpKind::Save, KnownDumps(), &error));
     return kExitOk;
 }
 

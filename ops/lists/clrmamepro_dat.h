@@ -12,6 +12,7 @@
 // parenthesised run of pairs. Inside quotes, \" stands for " and \\ for \ (any other backslash
 // is kept as it is); a string ends on its line.
 
+#include "dat_fields.h"
 #include "known_dumps.h"
 
 #include <QByteArray>
@@ -37,6 +38,8 @@ public:
     Token next();
     // The bytes of the last Word or String.
     const QByteArray &text() const { return text_; }
+    // The line (from 1) on which the last token began.
+    int line() const { return line_; }
 
 private:
     Token quoted();
@@ -44,6 +47,7 @@ private:
     const char *at_;
     const char *end_;
     QByteArray text_;
+    int line_ = 1;
 };
 
 // Reads a whole list into *out (entries of list number `list`). False, with *out as it was,
@@ -53,6 +57,11 @@ private:
 // match nothing), like a nodump line. Blocks other than game (or machine) and rom, and keys
 // other than those read, are passed over.
 bool parse_list(const QByteArray &text, int list, std::vector<KnownDumps::Entry> *out);
+// The same, appending to *out (cut back to its size before on anything but Loaded), with the
+// fault and its line in *problem. A header whose name is another system's (dat_fields.h) ends
+// the read with OtherSystem before any game is read; a raised `stop` ends it with Stopped.
+DatRead read_list(const QByteArray &text, int list, std::vector<KnownDumps::Entry> *out, DatProblem *problem,
+                  const std::atomic<bool> *stop = nullptr);
 
 } // namespace clrmamepro
 

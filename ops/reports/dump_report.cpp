@@ -151,8 +151,12 @@ void add_extra_line(const DumpFacts &f, QStringList *out)
 
 void add_list_lines(const DumpReport &r, QStringList *out)
 {
-    for (const QString &name : r.damaged_lists)
-        *out << QCoreApplication::translate("Gui", "Known-dump list skipped as damaged: %1").arg(name);
+    for (int i = 0; i < r.damaged_lists.size(); ++i) {
+        QString line = QCoreApplication::translate("Gui", "Known-dump list skipped as damaged: %1").arg(r.damaged_lists[i]);
+        if (i < r.damage_reasons.size() && !r.damage_reasons[i].isEmpty())
+            line += QStringLiteral(" (%1)").arg(r.damage_reasons[i]);
+        *out << line;
+    }
     if (r.lists <= 0) {
         // Lists are only looked up for ROMs; a save is never said to be unverified for want of one.
         if (r.facts.kind == DumpKind::Rom)
@@ -188,6 +192,7 @@ DumpReport make_dump_report(const DumpFacts &facts, const KnownDumps &lists)
     r.facts = facts;
     r.lists = lists.list_count();
     r.damaged_lists = lists.damaged();
+    r.damage_reasons = lists.damage_reasons();
     r.matched = lists.find(facts.size, facts.crc32, facts.md5, facts.sha1, facts.sha256, &r.match);
     return r;
 }

@@ -10,6 +10,7 @@ struct DumpReport {
     DumpFacts facts;
     int lists = 0; // known-dump lists loaded fine
     QStringList damaged_lists;
+    QStringList damage_reasons; // for each of damaged_lists, why (with the line)
     bool matched = false;
     KnownDump match;
     qint64 elapsed_ms = -1; // -1: no timing (a file checked on disk)

@@ -38,6 +38,16 @@ QString mismatch_line(const Mismatch &mismatch)
 int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
                        const QStringList &dat_dirs, QStringList *lines, DumpReport *out)
 {
+    KnownDumps lists;
+    // Only a finished ROM dump is weighed against the lists.
+    if (rom && code == kResultSuccess)
+        lists.load(dat_dirs);
+    return finish_read_report(code, rom, digest, record, elapsed_ms, lists, lines, out);
+}
+
+int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
+                       const KnownDumps &lists, QStringList *lines, DumpReport *out)
+{
     lines->clear();
     if (code != kResultSuccess) {
         const QString retried = retries_line(record.retries, code);
@@ -45,10 +55,8 @@ int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRec
             *lines << retried;
         return code;
     }
-    KnownDumps lists;
-    if (rom)
-        lists.load(dat_dirs);
-    DumpReport report = make_dump_report(digest.finish(), lists);
+    static const KnownDumps kNone;
+    DumpReport report = make_dump_report(digest.finish(), rom ? lists : kNone);
     report.elapsed_ms = elapsed_ms;
     report.retries = record.retries;
     *lines = dump_report_lines(report);

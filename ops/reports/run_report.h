@@ -10,6 +10,7 @@
 
 class DumpDigest;
 struct DumpReport;
+class KnownDumps;
 
 // After a ROM dump (`rom`) or a save read: the report lines in `lines`, and the result
 // code as it stands once the report is known (a complete dump whose checksum does not
@@ -17,6 +18,9 @@ struct DumpReport;
 // when given, gets the report itself (left as it is when the run failed).
 int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
                        const QStringList &dat_dirs, QStringList *lines, DumpReport *report = nullptr);
+// The same against lists already loaded (for a ROM; a save's report weighs none).
+int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
+                       const KnownDumps &lists, QStringList *lines, DumpReport *report = nullptr);
 
 // After a save read of more than one bank: which bank order the file is in (save_layout.h).
 // Empty for a save of one bank or less, which has only one order.

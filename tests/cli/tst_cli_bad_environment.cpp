@@ -207,7 +207,8 @@ private slots:
             "into is a folder, not a regular file: write into/ to name the dump in it", {}, "");
         row("a backup that cannot be created", {"file data2/Calvetra/Drussel/save-backups"},
             {"save", "write", "mine.sav"}, {"XDG_DATA_HOME=data2"}, 4, "cannot be created",
-            {"added data2/Calvetra/Drussel/logs*"}, "started");
+            // A first start in that data folder: the lists folder is made with its note.
+            {"added data2/Calvetra/Drussel/logs*", "added data2/Calvetra/Drussel/dat*"}, "started");
         row("program --erase: the chip does not read blank after the erase", {}, {"program", "good.ws", "--erase"},
             {"QUORIN_DEMO_TEST_ERASE_LEAVES=1", "QUORIN_DEMO_TEST_NO_CFI=1"}, 1, "Flash cartridge is not empty", {"changed cart.state"}, "");
         // Files a run reads are never its outputs, not even with --force.

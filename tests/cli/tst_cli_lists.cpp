@@ -82,6 +82,26 @@ private slots:
         QVERIFY(write_file(at(QStringLiteral("bad.ws")), make_image(0x100000, false)));
     }
 
+    // The first run makes the lists folder with its note; the folder chosen in the window is
+    // the one the command line loads (and never made anew when it is gone).
+    void lists_folder_first_start_and_choice()
+    {
+        const QString readme = at(QStringLiteral("data/Calvetra/Drussel/dat/README.txt"));
+        QVERIFY2(read_file(readme).contains("WonderSwan"), qPrintable(readme));
+        const QByteArray bad = read_file(at(QStringLiteral("bad.ws")));
+        const QString chosen = list_folder(QStringLiteral("chosen-lists"), list_for(bad, "Chosen (Japan)", true));
+        QVERIFY(QDir().mkpath(at(QStringLiteral("config/Calvetra"))));
+        const QString conf = at(QStringLiteral("config/Calvetra/Drussel.conf"));
+        QVERIFY(write_file(conf, "[General]\nlists_folder=" + chosen.toUtf8() + "\n"));
+        const QJsonObject o = run_json({"check", "bad.ws"}, 0);
+        QCOMPARE(o.value("known_dump").toObject().value("game").toString(), QStringLiteral("Chosen (Japan)"));
+        QDir(chosen).removeRecursively();
+        const Run r = run({"check", "bad.ws"});
+        QCOMPARE(r.exit, 5);
+        QVERIFY(!QFileInfo::exists(chosen));
+        QFile::remove(conf);
+    }
+
     // A clrmamepro list given with --dat vouches for an image whose checksum is off; the
     // report names the game.
     void check_trusts_a_clrmamepro_list()

@@ -57,7 +57,7 @@ QStringList described(const std::vector<KnownDumps::Entry> &entries)
                    .arg(e.game)
                    .arg(e.size)
                    .arg(e.crc32, 8, 16, QLatin1Char('0'))
-                   .arg(QString::fromLatin1(e.md5), QString::fromLatin1(e.sha1), QString::fromLatin1(e.sha256));
+                   .arg(QString::fromLatin1(e.md5.hex()), QString::fromLatin1(e.sha1.hex()), QString::fromLatin1(e.sha256.hex()));
     return out;
 }
 

@@ -107,7 +107,10 @@ private slots:
         QVERIFY2(index_of(m, QStringLiteral("Checksum: stored")) >= 0 &&
                      m[index_of(m, QStringLiteral("Checksum: stored"))].endsWith(QLatin1String(", mismatch")),
                  qPrintable(m.join('\n')));
-        QVERIFY(m.contains(QStringLiteral("Known-dump list skipped as damaged: broken.dat")));
+        // Named with why: the XML reader's own words for a list cut off.
+        QVERIFY2(index_of(m, QStringLiteral("Known-dump list skipped as damaged: broken.dat (line 1: the XML is "
+                                            "malformed (")) >= 0,
+                 qPrintable(m.join('\n')));
         QVERIFY(m.contains(QStringLiteral("Not in the known-dump lists (1 checked)")));
         QCOMPARE(index_of(m, QStringLiteral("Known dumps: no list loaded")), -1);
         QVERIFY(checksum_condemns(miss));
@@ -400,7 +403,11 @@ private slots:
         QCOMPARE(report.matched, !damaged);
         if (damaged) {
             QCOMPARE(code, int(kResultChecksumBad));
-            QVERIFY2(lines.contains(QStringLiteral("Known-dump list skipped as damaged: wonderswan.dat")),
+            // Named with its line and reason, the same in either format.
+            const QString line = text ? QStringLiteral("3") : QStringLiteral("1");
+            QVERIFY2(lines.contains(QStringLiteral("Known-dump list skipped as damaged: wonderswan.dat (line %1: a "
+                                                   "rom's crc does not have the right number of hex digits)")
+                                        .arg(line)),
                      qPrintable(lines.join('\n')));
             QVERIFY(lines.contains(QStringLiteral("Known dumps: no list loaded; the dump is unverified.")));
         } else {
