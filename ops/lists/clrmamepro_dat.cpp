@@ -147,7 +147,7 @@ bool read_rom(Reader &r, KnownDumps::Entry *e, bool *usable)
                 return r.fail(kDatBadSize);
             has_size = true;
         } else if (key == "name") {
-            e->rom = QString::fromUtf8(t.text());
+            e->rom_own = QString::fromUtf8(r.t.text());
         } else if (key == "crc") {
             const QByteArray crc = dat_hex(r.t.text(), 8);
             if (crc.isEmpty())
@@ -203,8 +203,10 @@ bool read_game(Reader &r, int list, std::vector<KnownDumps::Entry> *out)
         }
     }
     const QString game = QString::fromUtf8(name.isEmpty() ? description : name);
-    for (std::size_t i = first; i < out->size(); ++i)
+    for (std::size_t i = first; i < out->size(); ++i) {
         (*out)[i].game = game;
+        (*out)[i].settle_rom_name();
+    }
     return true;
 }
 

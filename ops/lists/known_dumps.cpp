@@ -122,7 +122,8 @@ DatRead parse_xml(QXmlStreamReader &xml, int list, std::vector<KnownDumps::Entry
                 return xml_fault(xml, std::strcmp(bad, "size") == 0 ? kDatBadSize : kDatBadHash, QLatin1String(bad),
                                  problem);
             e.game = game;
-            e.rom = xml.attributes().value(QLatin1String("name")).toString();
+            e.rom_own = xml.attributes().value(QLatin1String("name")).toString();
+            e.settle_rom_name();
             e.list = list;
             if (usable)
                 out->push_back(std::move(e));
@@ -373,7 +374,7 @@ bool KnownDumps::find(qint64 size, uint32_t crc32, const QByteArray &md5, const 
             continue;
         if (out) {
             out->game = e.game;
-            out->rom = e.rom;
+            out->rom = e.rom_name();
             out->list = lists_[e.list];
         }
         return true;

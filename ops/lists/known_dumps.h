@@ -71,8 +71,34 @@ public:
         uint32_t crc32 = 0;
         DatHash md5, sha1, sha256; // empty when the list leaves them out
         QString game;
-        QString rom; // the rom's own name: the file name collection managers check
+        // The rom's own name (the file name collection managers check) is mostly the game's
+        // with .ws or .wsc after it; only a name of its own is kept, so that a list of every
+        // game does not hold each name twice.
+        QString rom_own;
+        uint8_t rom_form = kRomOwn;
         int list = 0; // index into lists_
+
+        enum : uint8_t { kRomOwn = 0, kRomGameWs = 1, kRomGameWsc = 2 };
+        QString rom_name() const
+        {
+            return rom_form == kRomGameWs    ? game + QLatin1String(".ws")
+                   : rom_form == kRomGameWsc ? game + QLatin1String(".wsc")
+                                             : rom_own;
+        }
+        // Once `game` is set: rom_own as read becomes the short form where it can.
+        void settle_rom_name()
+        {
+            if (rom_own.size() <= game.size() || !rom_own.startsWith(game))
+                return;
+            const QStringRef tail = rom_own.midRef(game.size());
+            if (tail == QLatin1String(".ws"))
+                rom_form = kRomGameWs;
+            else if (tail == QLatin1String(".wsc"))
+                rom_form = kRomGameWsc;
+            else
+                return;
+            rom_own = QString();
+        }
     };
     // Every entry kept from the lists loaded fine, in the order read.
     const std::vector<Entry> &entries() const;

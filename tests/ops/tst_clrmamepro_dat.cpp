@@ -223,8 +223,11 @@ private slots:
             QVERIFY(k.load_file(QFINDTESTDATA(fixture)));
             QStringList roms;
             for (const KnownDumps::Entry &e : k.entries())
-                roms << e.rom;
+                roms << e.rom_name();
             QCOMPARE(roms, expected);
+            // The game's name with a suffix is not held a second time; a name of its own is.
+            QVERIFY(k.entries().front().rom_own.isEmpty());
+            QCOMPARE(k.entries().back().rom_own, expected.last());
             KnownDump hit;
             QVERIFY(k.find(4194304, 0x22222222u, QByteArray(), QByteArray("2222222222222222222222222222222222222222"),
                            QByteArray(), &hit));
