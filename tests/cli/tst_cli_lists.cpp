@@ -2,6 +2,7 @@
 // list, a damaged one named, and dump DIR/ naming its file after the rom (or game) a list vouches
 // or after the header, never replacing a file unasked.
 #include "cli_fixture.h"
+#include "test_platform.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -90,8 +91,8 @@ private slots:
         QVERIFY2(read_file(readme).contains("WonderSwan"), qPrintable(readme));
         const QByteArray bad = read_file(at(QStringLiteral("bad.ws")));
         const QString chosen = list_folder(QStringLiteral("chosen-lists"), list_for(bad, "Chosen (Japan)", true));
-        QVERIFY(QDir().mkpath(at(QStringLiteral("config/Calvetra"))));
-        const QString conf = at(QStringLiteral("config/Calvetra/Drussel.conf"));
+        const QString conf = testplatform::run_settings_file(at(QStringLiteral("config")), at(QStringLiteral("data")));
+        QVERIFY(QDir().mkpath(QFileInfo(conf).absolutePath()));
         QVERIFY(write_file(conf, "[General]\nlists_folder=" + chosen.toUtf8() + "\n"));
         const QJsonObject o = run_json({"check", "bad.ws"}, 0);
         QCOMPARE(o.value("known_dump").toObject().value("game").toString(), QStringLiteral("Chosen (Japan)"));

@@ -42,6 +42,7 @@ private slots:
         QVERIFY(settings_dir.isValid() && data_dir.isValid());
         // The default lists folder in a folder of the test's own.
         qputenv("XDG_DATA_HOME", data_dir.path().toUtf8());
+        qputenv("APPDATA", data_dir.path().toUtf8()); // where Windows keeps it
         QCoreApplication::setOrganizationName(QStringLiteral("Calvetra"));
         QCoreApplication::setApplicationName(QStringLiteral("ListsFolderTest"));
         QSettings::setDefaultFormat(QSettings::IniFormat);

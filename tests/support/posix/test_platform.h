@@ -34,6 +34,8 @@ constexpr const char *kWhySystemLanguage = "";
 
 // The settings file a program keeps under the settings folder `config` (XDG_CONFIG_HOME).
 inline QString settings_file(const QString &config) { return config + QStringLiteral("/Calvetra/Drussel.conf"); }
+// The settings file of a run whose settings folder is `config` and data folder `data`.
+inline QString run_settings_file(const QString &config, const QString &) { return settings_file(config); }
 constexpr int kSigHup = SIGHUP;
 
 // Stop signals as another process sends them.

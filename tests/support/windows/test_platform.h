@@ -38,6 +38,8 @@ constexpr const char *kWhySystemLanguage = "Linux only: the system's languages a
 
 // The settings file under %APPDATA% (`config`).
 inline QString settings_file(const QString &config) { return config + QStringLiteral("/Calvetra/Drussel.ini"); }
+// Settings and data share %APPDATA% (`data`) here.
+inline QString run_settings_file(const QString &, const QString &data) { return settings_file(data); }
 
 constexpr int kSigHup = 1; // as numbered on POSIX systems, for the tables that name it
 constexpr const char *kWhy = "Linux only: POSIX FIFOs, symbolic links, file permissions, control characters in "
