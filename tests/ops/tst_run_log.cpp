@@ -10,21 +10,14 @@
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+#include "file_fixture.h"
 #include "test_platform.h"
 
 namespace {
 
-QByteArray read_all(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool touch(const QString &path, const QByteArray &content = QByteArray("x"))
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
-}
+// The fixture's file helpers under the names these tests read best with.
+QByteArray read_all(const QString &path) { return filetest::contents(path); }
+bool touch(const QString &path, const QByteArray &content = QByteArray("x")) { return filetest::put(path, content); }
 
 } // namespace
 
