@@ -171,13 +171,7 @@ private slots:
 
 void TstLibftdiAdapters::init()
 {
-    sim::adapter().reset();
-    sim::adapter().set_serial(kSerial);
-    fakeusb::reset(kSerial);
-    reset_device_key_for_tests();
-    set_chosen_adapter(QByteArray());
-    set_port_clock(&sim::virtual_seconds);
-    use_event_thread(event_thread_wanted());
+    fresh_usb_bus(kSerial);
 }
 
 void TstLibftdiAdapters::cleanup()

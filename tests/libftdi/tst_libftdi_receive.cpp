@@ -83,12 +83,7 @@ private slots:
 
 void TstLibftdiReceive::init()
 {
-    sim::adapter().reset();
-    sim::adapter().set_serial(kSerial);
-    fakeusb::reset(kSerial);
-    reset_device_key_for_tests();
-    set_port_clock(&sim::virtual_seconds);
-    use_event_thread(event_thread_wanted());
+    fresh_usb_bus(kSerial);
 }
 
 void TstLibftdiReceive::cleanup()

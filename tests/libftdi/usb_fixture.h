@@ -5,9 +5,12 @@
 // cartridge images, the clock, a port that closes itself, and one FT232R on the bus.
 #include "fake_libusb.h"
 
+#include "adapter_choice.h"
 #include "d2xx_libftdi_pipe.h"
 #include "d2xx_libftdi_seam.h"
+#include "device_key.h"
 #include "emulated_adapter.h"
+#include "port_clock.h"
 #include "usb_port.h"
 
 #include <algorithm>
@@ -61,6 +64,20 @@ inline void use_event_thread(bool on)
     ops.rx_event_thread = on;
     if (on)
         ops.rx_next = rx_next_waiting;
+}
+
+// Every test starts on a fresh bus: the emulated adapter with `serial` behind the fake
+// FT232R, no adapter chosen, no device key yet, the port's clock the adapter's, and the
+// receive thread as the run asks for it.
+inline void fresh_usb_bus(const char *serial)
+{
+    sim::adapter().reset();
+    sim::adapter().set_serial(serial);
+    fakeusb::reset(serial);
+    reset_device_key_for_tests();
+    set_chosen_adapter(QByteArray());
+    set_port_clock(&sim::virtual_seconds);
+    use_event_thread(event_thread_wanted());
 }
 
 inline Bytes random_bytes(std::size_t n, uint32_t seed)
