@@ -941,6 +941,14 @@ Quorin closes when it is done.</source>
         <translation>命令行：%1</translation>
     </message>
     <message>
+        <source>%1 was not written: no file was created, and the data read so far was discarded.</source>
+        <translation>未写入 %1：未创建任何文件，目前读取的数据已丢弃。</translation>
+    </message>
+    <message>
+        <source>Working folder: %1</source>
+        <translation>工作文件夹：%1</translation>
+    </message>
+    <message>
         <source>backup</source>
         <translation>备份</translation>
     </message>

@@ -941,6 +941,14 @@ Quorin closes when it is done.</source>
         <translation>コマンドライン: %1</translation>
     </message>
     <message>
+        <source>%1 was not written: no file was created, and the data read so far was discarded.</source>
+        <translation>%1 は書き込まれていません: ファイルは作成されず、ここまでに読み取ったデータは破棄されました。</translation>
+    </message>
+    <message>
+        <source>Working folder: %1</source>
+        <translation>作業フォルダー: %1</translation>
+    </message>
+    <message>
         <source>backup</source>
         <translation>バックアップ</translation>
     </message>

@@ -219,6 +219,10 @@ Gui::~Gui()
     write_ram_thread->canceled();
     for (QThread *worker : workers)
         worker->wait();
+    // A run cancelled by closing the window has sent its report and result, queued for an
+    // event loop that has ended: handled here, they close the run as any result does, and
+    // its outcome reaches the day's log.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     // A report that never got its closing separator still goes to the log.
     console->end_run();
 }

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -56,7 +57,8 @@ void check_written(FILE *stream, bool ok)
 
 CliOutput::CliOutput(const QString &command, bool json, bool quiet, const QString &report_path,
                      const Provenance &provenance)
-    : command_(command), json_(json), quiet_(quiet), report_path_(report_path), provenance_(provenance)
+    : command_(command), json_(json), quiet_(quiet), report_path_(report_path), provenance_(provenance),
+      working_folder_(QDir::currentPath())
 {
 }
 
@@ -66,9 +68,14 @@ void CliOutput::begin()
         put(stdout, provenance_lines(provenance_).join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
-QStringList CliOutput::report_lines() const
+QStringList CliOutput::report_lines(bool with_folder) const
 {
-    QStringList all = provenance_lines(provenance_) + lines_;
+    QStringList all = provenance_lines(provenance_);
+    // The day's log gathers runs from anywhere: its entry says where the command line's
+    // relative names were taken from.
+    if (with_folder)
+        all << working_folder_line(working_folder_);
+    all += lines_;
     if (!error_.isEmpty())
         all << error_;
     return all;
@@ -187,7 +194,7 @@ int CliOutput::finish(int exit)
     }
     if (log_wanted_) {
         // The log keeps the text whatever stdout got (--json, --quiet); one entry per run.
-        const QByteArray entry = (report_lines().join(QLatin1Char('\n')) + QStringLiteral("\n\n")).toUtf8();
+        const QByteArray entry = (report_lines(true).join(QLatin1Char('\n')) + QStringLiteral("\n\n")).toUtf8();
         QString why = log_problem_;
         if (why.isEmpty() && !log_.append(entry, &why) && why.isEmpty())
             why = QStringLiteral("not written");

@@ -48,13 +48,15 @@ public:
     bool prepare_report(AtomicOutput::Mode mode, QString *why);
 
 private:
-    QStringList report_lines() const;
+    // The provenance, the run's lines and its error; for the log also the working folder.
+    QStringList report_lines(bool with_folder = false) const;
 
     QString command_;
     bool json_;
     bool quiet_;
     QString report_path_;
     Provenance provenance_;
+    QString working_folder_; // where the run started
     std::unique_ptr<AtomicOutput> report_;
     RunLogFile log_;
     QString log_problem_; // why the log could not be opened; empty when it is open or unused

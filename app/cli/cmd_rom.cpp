@@ -52,9 +52,17 @@ struct DumpTarget {
     QString path;      // the file; in a folder, set once the dump has been read
     QString dir;       // the folder, when `folder`
     QString beside;    // a name in the target's folder, where the staged reads go
-    QString untouched; // what a failed run leaves, for its error line
     bool bare = false;    // FILE without a suffix: named once the header tells the colour flag
     bool compare = false; // the file exists: the dump is compared with it, never put over it
+
+    // What a failed run leaves, for its error line: said when it fails, of what the name
+    // holds then (a file there before keeps its contents; none is claimed where none was).
+    QString untouched() const
+    {
+        if (folder)
+            return QStringLiteral("Nothing was written into %1: the data read so far was discarded.").arg(dir);
+        return path.isEmpty() ? QString() : output_untouched_line(path);
+    }
 };
 
 // An existing regular file that only --force would let the dump replace: the dump is read and
@@ -70,7 +78,6 @@ bool name_file_target(CliContext &c, DumpTarget *t, bool colour, int *exit)
 {
     t->path = with_dump_suffix(c.args.file, colour);
     t->beside = t->path;
-    t->untouched = output_untouched_line(t->path);
     if (existing_to_compare(c.args, t->path)) {
         t->compare = true;
         return true;
@@ -93,7 +100,6 @@ bool dump_target(CliContext &c, DumpTarget *t, int *exit)
         t->folder = true;
         t->dir = file;
         t->beside = QDir(file).filePath(QStringLiteral("dump"));
-        t->untouched = QStringLiteral("Nothing was written into %1: the data read so far was discarded.").arg(file);
         return true;
     }
     // A folder named without the separator is refused, not written beside as FILE.ws.
@@ -116,8 +122,8 @@ int pass_failure(CliContext &c, const ReadPass &pass, const DumpTarget &target)
     if (pass.code == kResultDeviceOpen)
         return adapter_failure(c, pass.code);
     if (pass.file_errno)
-        return c.out.fail_result(pass.code, QStringLiteral("%1. %2").arg(reason(pass.file_errno), target.untouched));
-    return c.out.fail_result(pass.code, target.untouched);
+        return c.out.fail_result(pass.code, QStringLiteral("%1. %2").arg(reason(pass.file_errno), target.untouched()));
+    return c.out.fail_result(pass.code, target.untouched());
 }
 
 // A read into a temporary file beside the output, for what must be looked at before the
@@ -168,11 +174,11 @@ int compare_second_read(CliContext &c, const QString &first, const DumpTarget &t
     c.out.set(QStringLiteral("reads_agree"), at == -1);
     if (at == -2)
         return c.out.fail(kExitFile, QStringLiteral("cannot read the two dumps back to compare them"),
-                          target.untouched);
+                          target.untouched());
     if (at >= 0)
         return c.out.fail(kExitVerify,
                           QStringLiteral("the two reads differ from offset 0x%1 on. %2")
-                              .arg(QString::number(at, 16), target.untouched),
+                              .arg(QString::number(at, 16), target.untouched()),
                           QStringLiteral("clean the cartridge contacts, reseat it and dump again"));
     c.out.say(QStringLiteral("Second read: identical to the first."));
     return kExitOk;
@@ -241,7 +247,7 @@ int compare_with_existing(CliContext &c, const DumpTarget &target, const QString
     const QByteArray dump = staged_tail(staged, size);
     if (dump.size() != size)
         return c.out.fail(kExitFile, QStringLiteral("cannot read the dump back to compare it with %1").arg(target.path),
-                          target.untouched);
+                          target.untouched());
     // Read as any input is: through the descriptor that was checked, no more than a ROM can be.
     QByteArray existing;
     const InputFile in = read_input(target.path, kBankSpace, &existing);
@@ -393,7 +399,7 @@ int run_dump(CliContext &c)
         const qint64 unit = mirror_unit_of(first->file.fileName());
         if (unit < 0 || !digest_from_file(first->file.fileName(), unit, digest))
             return c.out.fail(kExitFile, QStringLiteral("cannot read the dump back to find the ROM size"),
-                              target.untouched);
+                              target.untouched());
         size = int32_t(unit);
         c.out.say(QStringLiteral("ROM size found by mirroring: %1 bytes, %2.").arg(unit).arg(size_text(unit)));
     }
@@ -407,7 +413,7 @@ int run_dump(CliContext &c)
     // Loaded once for the run: the written file is weighed against the same lists below.
     const KnownDumps &lists = run_lists(c.args);
     if (lists.stopped())
-        return lists_stopped(c, target.untouched);
+        return lists_stopped(c, target.untouched());
     QStringList lines;
     DumpReport report;
     const int code = finish_read_report(pass.code, true, digest, record, pass.elapsed_ms, lists, &lines, &report);
@@ -417,7 +423,7 @@ int run_dump(CliContext &c)
         output.reset(new AtomicOutput(target.path, target.compare ? AtomicOutput::Mode::Beside : output_mode(c.args)));
         if (!output->open())
             return c.out.fail(kExitFile, QStringLiteral("cannot create %1 (%2)").arg(target.path, output->error()),
-                              target.untouched);
+                              target.untouched());
     }
     if (target.compare) {
         bool identical = false;
@@ -440,7 +446,7 @@ int run_dump(CliContext &c)
         pass.code = kResultFileTransfer;
         pass.file_errno = output->error_number();
         if (!pass.file_errno || !output->kept().isEmpty())
-            return output_failure(c, *output, target.untouched);
+            return output_failure(c, *output, target.untouched());
         return pass_failure(c, pass, target);
     }
     if (target.folder)

@@ -4,6 +4,7 @@
 #include "safe_text.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonValue>
 #include <QRegularExpression>
 
@@ -105,6 +106,11 @@ QString adapter_line(const AdapterIdentity &adapter)
         return gui(l.text);
     }
     return QString();
+}
+
+QString working_folder_line(const QString &folder)
+{
+    return gui(QT_TRANSLATE_NOOP("Gui", "Working folder: %1")).arg(safe_text(QDir::toNativeSeparators(folder)));
 }
 
 QStringList provenance_lines(const Provenance &p)

@@ -47,6 +47,8 @@ QString firmware_text(const DeviceInfo &info);
 
 // The opening lines of a report, translated (context "Gui").
 QStringList provenance_lines(const Provenance &p);
+// "Working folder: …", native separators, made safe to print.
+QString working_folder_line(const QString &folder);
 // The line that names the adapter alone ("Adapter: serial …, firmware …" or "no adapter").
 QString adapter_line(const AdapterIdentity &adapter);
 

@@ -1,16 +1,22 @@
 #include "run_outcome.h"
 
 #include "result_codes.h"
+#include "file_system.h"
 #include "safe_text.h"
 
 #include <QCoreApplication>
 
-namespace
-{
-} // namespace
+#include <cerrno>
 
 QString output_untouched_line(const QString &path)
 {
+    // Said of what the name holds now: a file that was there keeps its contents, and where
+    // none was, none is claimed.
+    int error = 0;
+    if (fsys::kind_of(path.toUtf8().toStdString(), &error) == fsys::Kind::None && error == ENOENT)
+        return QCoreApplication::translate("Gui", "%1 was not written: no file was created, and the data read so far "
+                                                  "was discarded.")
+            .arg(path);
     return QCoreApplication::translate(
                "Gui",
                "%1 was not written: an existing file keeps its contents, and the data read so far was discarded.")

@@ -8,7 +8,8 @@
 
 #include <QString>
 
-// A read whose output was not put in place: an existing file keeps its contents.
+// A read whose output was not put in place: an existing file keeps its contents; where
+// no file has the name (now), the line says that none was created.
 QString output_untouched_line(const QString &path);
 // A read whose output's name was taken by another program before the end: that file stays,
 // and the data read is in `kept`.

@@ -186,6 +186,13 @@ private slots:
         row("stop: in the read-back of save write", {}, {"save", "write", "other.sav"},
             {"QUORIN_DEMO_TEST_AT=130:150:stop"}, 130, "The whole save was written, but the read-back did not end",
             {"added " + kBackups + "/save-*", "changed cart.state"}, "");
+        // A stopped dump says what its name holds: nothing new, or the file that was there.
+        row("stop: dump to a new name", {}, {"dump", "n1.ws", "--size", "4M"}, {"QUORIN_DEMO_TEST_AT=129:3:stop"}, 130,
+            "n1.ws was not written: no file was created, and the data read so far was discarded", {}, "");
+        row("stop: dump --force over a file", {"copy good.ws n2.ws"}, {"dump", "n2.ws", "--size", "4M", "--force"},
+            {"QUORIN_DEMO_TEST_AT=129:3:stop"}, 130,
+            "n2.ws was not written: an existing file keeps its contents, and the data read so far was discarded",
+            {}, "");
         // A read that differs from the first, as with a bad contact: --twice finds it.
         row("flip: the second read of --twice differs", {}, {"dump", "t1.ws", "--size", "4M", "--twice"},
             {"QUORIN_DEMO_TEST_AT=129:12:flip"}, 5, "the two reads differ from offset 0x", {}, "");

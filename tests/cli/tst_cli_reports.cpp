@@ -167,13 +167,18 @@ private slots:
         // Three entries, in order, each opening with its provenance; the text even under
         // --quiet and --json; a failed run with its error line.
         QCOMPARE(log.count(QStringLiteral("Program: quorin-demo-cli 3.2\n")), 3);
-        const int info = log.indexOf(QLatin1String(" info --quiet\n--Device information--"));
-        const int check = log.indexOf(QLatin1String(" check good.ws --json\nSize: 524288 bytes"));
+        // Each entry also says where its relative names were taken from, after its command line.
+        const QString folder = QStringLiteral("Working folder: ") + QDir::toNativeSeparators(dir.path()) + '\n';
+        const int info = log.indexOf(QLatin1String(" info --quiet\n") + folder + QLatin1String("--Device information--"));
+        const int check = log.indexOf(QLatin1String(" check good.ws --json\n") + folder + QLatin1String("Size: 524288 bytes"));
         const int dump = log.indexOf(QLatin1String("Adapter: no adapter\nCommand line: "), check);
         QVERIFY2(info > 0 && check > info && dump > check, qPrintable(log));
-        QVERIFY(log.indexOf(QLatin1String(" dump none.ws --size 4M\n"), dump) > dump);
+        QVERIFY(log.indexOf(QLatin1String(" dump none.ws --size 4M\n") + folder, dump) > dump);
         QVERIFY2(log.contains(QLatin1String("no adapter found")), qPrintable(log));
         QVERIFY(log.endsWith(QLatin1String("\n\n")));
+        QCOMPARE(log.count(folder), 3);
+        // The run's own text on stdout (and its report) is as before.
+        QVERIFY(!run({"check", "good.ws"}, e).out.contains("Working folder"));
     }
 
     void unwritable_log_is_said_and_the_run_goes_on()

@@ -146,6 +146,42 @@ private slots:
         QVERIFY(text.endsWith(console->toPlainText()));
     }
 
+    // Closing the window cancels its run, and the run's outcome still reaches the day's log:
+    // the result that arrives after the event loop has ended is handled too.
+    void run_cancelled_by_closing_has_its_outcome_in_the_log()
+    {
+        Session s;
+        QTemporaryDir logs;
+        s.gui->use_run_log(logs.path());
+        s.gui->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.gui.get()));
+        sim::adapter().insert_mask_rom(make_rom(0x80000, 7, 0x01, 0x01, 0x02, 0x00), 0);
+        sim::adapter().set_line_mode(sim::LineMode::RealTime);
+        s.settings()->setRomSize(1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("closed.ws"));
+        {
+            FileDialogAnswerer answers({path});
+            QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!s.log.progress.isEmpty(), 10000); // a bank is in
+        {
+            MessageBoxAnswerer quit(QMessageBox::Yes);
+            QVERIFY(s.gui->close());
+            QCOMPARE(quit.texts(), QStringList{QStringLiteral("An operation is still running. Cancel it and quit?")});
+        }
+        s.gui.reset();
+
+        QStringList names;
+        const QString log = QString::fromUtf8(logs_in(logs.path(), &names));
+        const QString entry = log.section(QStringLiteral("Program: quorin 3.2\n"), -1);
+        QVERIFY2(entry.contains(QLatin1String("Reading data from ROM to file:\n") + path), qPrintable(log));
+        QVERIFY2(entry.endsWith(path + QLatin1String(" was not written: no file was created, and the data read so "
+                                                     "far was discarded.\n>Canceled.\n\n")),
+                 qPrintable(log));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void demo_program_names_itself()
     {
         Session s;

@@ -173,8 +173,7 @@ void TestE2eRom::cancelInFirstBank()
     // A run that did not finish has no dump report, only where its file stands.
     QCOMPARE(s.appended(),
              lines({kReading, chosen,
-                    chosen + " was not written: an existing file keeps its contents, and the data read so far was "
-                             "discarded."}) +
+                    chosen + " was not written: no file was created, and the data read so far was discarded."}) +
                  lines_then_separator({">Canceled."}));
     // The bank in progress is completed, and nothing after it; no partial dump is put in place.
     QVERIFY(!QFileInfo::exists(chosen));
