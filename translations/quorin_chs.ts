@@ -651,6 +651,10 @@
         <translation>已知转储：未加载任何列表；此转储未经验证。</translation>
     </message>
     <message>
+        <source>Known dumps: loading the lists was stopped; the dump is unverified.</source>
+        <translation>已知转储：列表的加载已停止；此转储未经验证。</translation>
+    </message>
+    <message>
         <source>Time: %1 s, average %2 KiB/s</source>
         <translation>用时：%1 秒，平均 %2 KiB/s</translation>
     </message>

@@ -651,6 +651,10 @@
         <translation>既知ダンプ: リストが読み込まれていません。このダンプは未検証です。</translation>
     </message>
     <message>
+        <source>Known dumps: loading the lists was stopped; the dump is unverified.</source>
+        <translation>既知ダンプ: リストの読み込みは中止されました。このダンプは未検証です。</translation>
+    </message>
+    <message>
         <source>Time: %1 s, average %2 KiB/s</source>
         <translation>時間: %1 秒、平均 %2 KiB/s</translation>
     </message>

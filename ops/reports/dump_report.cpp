@@ -157,6 +157,11 @@ void add_list_lines(const DumpReport &r, QStringList *out)
             line += QStringLiteral(" (%1)").arg(r.damage_reasons[i]);
         *out << line;
     }
+    if (r.lists_stopped) {
+        *out << QCoreApplication::translate("Gui", "Known dumps: loading the lists was stopped; the dump is "
+                                                   "unverified.");
+        return;
+    }
     if (r.lists <= 0) {
         // Lists are only looked up for ROMs; a save is never said to be unverified for want of one.
         if (r.facts.kind == DumpKind::Rom)
@@ -190,6 +195,11 @@ DumpReport make_dump_report(const DumpFacts &facts, const KnownDumps &lists)
 {
     DumpReport r;
     r.facts = facts;
+    // Lists only partly loaded would call a known dump unknown: none is weighed.
+    if (lists.stopped()) {
+        r.lists_stopped = true;
+        return r;
+    }
     r.lists = lists.list_count();
     r.damaged_lists = lists.damaged();
     r.damage_reasons = lists.damage_reasons();

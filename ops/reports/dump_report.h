@@ -9,6 +9,7 @@
 struct DumpReport {
     DumpFacts facts;
     int lists = 0; // known-dump lists loaded fine
+    bool lists_stopped = false; // their loading was stopped: none is weighed
     QStringList damaged_lists;
     QStringList damage_reasons; // for each of damaged_lists, why (with the line)
     bool matched = false;

@@ -36,12 +36,13 @@ QString mismatch_line(const Mismatch &mismatch)
 }
 
 int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
-                       const QStringList &dat_dirs, QStringList *lines, DumpReport *out)
+                       const QStringList &dat_dirs, QStringList *lines, DumpReport *out,
+                       const std::atomic<bool> *stop)
 {
     KnownDumps lists;
     // Only a finished ROM dump is weighed against the lists.
     if (rom && code == kResultSuccess)
-        lists.load(dat_dirs);
+        lists.load(dat_dirs, stop);
     return finish_read_report(code, rom, digest, record, elapsed_ms, lists, lines, out);
 }
 

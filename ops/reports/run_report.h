@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <atomic>
+
 class DumpDigest;
 struct DumpReport;
 class KnownDumps;
@@ -15,9 +17,11 @@ class KnownDumps;
 // After a ROM dump (`rom`) or a save read: the report lines in `lines`, and the result
 // code as it stands once the report is known (a complete dump whose checksum does not
 // check out and that no list of known dumps vouches for becomes kResultChecksumBad). `report`,
-// when given, gets the report itself (left as it is when the run failed).
+// when given, gets the report itself (left as it is when the run failed). A raised `stop`
+// ends the loading of the lists: the report then says the dump was not weighed against them.
 int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
-                       const QStringList &dat_dirs, QStringList *lines, DumpReport *report = nullptr);
+                       const QStringList &dat_dirs, QStringList *lines, DumpReport *report = nullptr,
+                       const std::atomic<bool> *stop = nullptr);
 // The same against lists already loaded (for a ROM; a save's report weighs none).
 int finish_read_report(int code, bool rom, DumpDigest &digest, const TransferRecord &record, qint64 elapsed_ms,
                        const KnownDumps &lists, QStringList *lines, DumpReport *report = nullptr);

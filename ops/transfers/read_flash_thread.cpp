@@ -19,7 +19,8 @@ void ReadFlashThread::run()
     run_file_worker(
         this, file, [&] { return dump_rom(port, file, profile, buffer, worker_hooks(this), &record); },
         [&](int code, qint64 elapsed, QStringList *lines) {
-            return finish_read_report(code, true, digest, record, elapsed, dat_dirs, lines);
+            // Cancel also ends a long loading of the lists; the dump itself is in place by then.
+            return finish_read_report(code, true, digest, record, elapsed, dat_dirs, lines, nullptr, &cancel_flag);
         },
         output.get());
     output.reset(); // a later run that is handed a plain file must not take it for this one's
