@@ -275,9 +275,13 @@ private slots:
         QVERIFY2(r.exit == exit, qPrintable(QStringLiteral("exit %1: %2").arg(r.exit).arg(err)));
         const QString text = exit == 0 ? QString::fromLocal8Bit(r.out) + err : err;
         QVERIFY2(text.contains(says), qPrintable(text));
-        // Each thing is said once: no sentence of the error repeats itself.
-        for (const QString &part : err.split(QRegularExpression(QStringLiteral("[.:] ")), Qt::SkipEmptyParts))
-            QVERIFY2(part.size() < 12 || err.count(part) == 1, qPrintable(err));
+        // Each thing is said once: no sentence of the error repeats itself. The progress lines
+        // before it are not looked at: how many of them a run prints follows the machine's pace.
+        QStringList error_lines = err.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^quorin-demo-cli: ")));
+        error_lines.replaceInStrings(QRegularExpression(QStringLiteral("^quorin-demo-cli: ")), QString());
+        const QString said = error_lines.join(QLatin1Char('\n'));
+        for (const QString &part : said.split(QRegularExpression(QStringLiteral("[.:] ")), Qt::SkipEmptyParts))
+            QVERIFY2(part.size() < 12 || said.count(part) == 1, qPrintable(err));
 
         QStringList made = TestCliBadEnvironment::changes(before, snapshot(dir.path()));
         for (const QString &c : changes) {
