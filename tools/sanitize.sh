@@ -18,7 +18,7 @@ case "$mode" in
 esac
 
 # The tests ThreadSanitizer runs: the ones with threads of ours in them.
-tsan_tests='^(tst_workers|tst_e2e_.*|tst_fault_matrix|libftdi_pipe|libftdi_usb|libftdi_adapters|libftdi_receive)$'
+tsan_tests='^(tst_workers|tst_e2e_.*|tst_fault_matrix|libftdi_pipe|libftdi_usb_(devices|commands|faults)|libftdi_adapters|libftdi_receive)$'
 
 # configure <build dir> <sanitizer flags>
 # Warnings are policed by the normal build; GCC's sanitizer instrumentation is known to
