@@ -4,7 +4,7 @@
 // however long the host is away, the chip is opened from a known state, a device without
 // a serial keeps its description, and a stop signal still gives ftdi_sio back.
 #include "fake_libusb.h"
-#include "usb_fixture.h"
+#include "usb_suite.h"
 
 #include "adapter_choice.h"
 #include "cart_profile.h"
@@ -174,20 +174,7 @@ void TstLibftdiAdapters::init()
     fresh_usb_bus(kSerial);
 }
 
-void TstLibftdiAdapters::cleanup()
-{
-    set_chosen_adapter(QByteArray());
-    d2xx_libftdi::restore_ftdi_ops();
-    set_port_clock(nullptr);
-    const fakeusb::State &s = fakeusb::state();
-    QCOMPARE(d2xx_libftdi::open_handle_count(), 0);
-    QCOMPARE(s.opens, s.closes);
-    QCOMPARE(s.claims, s.releases);
-    QCOMPARE(s.inits, s.exits);
-    QCOMPARE(s.lists, s.list_frees);
-    QCOMPARE(s.transfers_live, 0);
-    QCOMPARE(s.abandoned_transfers, 0);
-}
+void TstLibftdiAdapters::cleanup() { usbtest::end_usb_test(); }
 
 void TstLibftdiAdapters::several_ft232r_data()
 {
