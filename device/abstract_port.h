@@ -19,8 +19,9 @@ public:
     virtual int read_response(uint8_t *buffer140) = 0;
     virtual int read_data(uint8_t *buffer, int count) = 0;
     virtual int write_frame(Frame &frame) = 0;
-    // Bytes already waiting in the receive queue (stray bytes before a read); -1 when
-    // the driver cannot tell. A port without a queue of its own has nothing waiting.
+    // Bytes already waiting in the receive queue (stray bytes before a read); -1 when the
+    // driver fails to answer, which callers treat as a failed link step, never as "none
+    // waiting". A port without a queue of its own has nothing waiting.
     virtual int pending() { return 0; }
     // Drops what waits in the receive and transmit queues.
     virtual bool purge() { return true; }
