@@ -222,6 +222,7 @@ private slots:
     void chipWithoutSectorTableIsNotErased();
     void failureSaysWhereTheChipStands_data();
     void failureSaysWhereTheChipStands();
+    void cancelDuringTheLastSector();
     void closingWaitsForTheSectorUnderWay();
 };
 
@@ -502,6 +503,38 @@ void TestE2eFlashSectors::failureSaysWhereTheChipStands()
     QVERIFY(s.idle());
     QVERIFY(s.bar_reset());
     QVERIFY(!file_is_open(u.path));
+}
+
+// A Cancel during the last sector: that sector is finished, and no block is sent after it.
+void TestE2eFlashSectors::cancelDuringTheLastSector()
+{
+    Session s;
+    QTemporaryDir dir;
+    const Setup u = set_up("Pellaxa V3 32Mbit", dir);
+    int writes = 0;
+    QPushButton *cancel = Access::cancel_button(*s.gui);
+    sim::adapter().faults().on_frame = [&writes, cancel](int, uint8_t command, sim::Faults &) {
+        if (is_confirm_of_sector(command, &writes, 14))
+            QMetaObject::invokeMethod(cancel, "click", Qt::BlockingQueuedConnection);
+    };
+    sim::adapter().clear_frame_log();
+    {
+        FileDialogAnswerer answers({u.path});
+        QTest::mouseClick(Access::write_flash_button(*s.gui), Qt::LeftButton);
+        QVERIFY(s.wait_result());
+    }
+    sim::adapter().faults().on_frame = nullptr;
+
+    QCOMPARE(s.log.results, QList<int>{int(kResultCanceled)});
+    QCOMPARE(s.last_report(), QStringList{"The 14 sector(s) the image needs were erased; nothing was programmed."});
+    const auto log = sim::adapter().frame_log();
+    QCOMPARE(int(erased_sectors(log, u.chip->capacity).size()), 14);
+    QCOMPARE(program_frames(log), 0);
+    const Bytes flash = sim::adapter().rom_contents();
+    const uint32_t base = u.chip->capacity - kImageSize;
+    QVERIFY(range_is(flash, base, u.chip->capacity, 0xFF));
+    QVERIFY(range_equals(flash, u.old, 0, base));
+    QVERIFY(s.idle());
 }
 
 // Closing while sectors are erased: the question as for any run, then the sector under way
