@@ -1080,6 +1080,88 @@ Quorin closes when it is done.</source>
         <source>a file in the .zip archive cannot be unpacked</source>
         <translation>.zip 压缩包中的文件无法解压</translation>
     </message>
+    <message>
+        <source>&gt;Nothing was erased: this flash chip does not describe its sectors, so only the whole chip can be erased.</source>
+        <translation>&gt;没有擦除任何内容：该闪存芯片未提供其扇区结构，只能擦除整个芯片。</translation>
+    </message>
+    <message>
+        <source>The image could not be read; nothing was erased</source>
+        <translation>无法读取映像；没有擦除任何内容</translation>
+    </message>
+    <message>
+        <source>The adapter stopped answering at the sector at 0x%1 (%2 KiB)</source>
+        <translation>在 0x%1 处的扇区（%2 KiB）适配器停止响应</translation>
+    </message>
+    <message>
+        <source>The sector at 0x%1 (%2 KiB) was still erasing after the chip&apos;s maximum of %3 s</source>
+        <translation>0x%1 处的扇区（%2 KiB）在超过芯片最长时间 %3 秒后仍在擦除</translation>
+    </message>
+    <message>
+        <source>The chip reported a failed erase of the sector at 0x%1 (%2 KiB)</source>
+        <translation>芯片报告 0x%1 处的扇区（%2 KiB）擦除失败</translation>
+    </message>
+    <message>
+        <source>The sector at 0x%1 (%2 KiB) does not read blank after its erase (protected?)</source>
+        <translation>0x%1 处的扇区（%2 KiB）擦除后读出不为空（是否受保护？）</translation>
+    </message>
+    <message>
+        <source>Stopped before the sector at 0x%1 (%2 KiB)</source>
+        <translation>在 0x%1 处的扇区（%2 KiB）之前停止</translation>
+    </message>
+    <message>
+        <source>nothing was erased</source>
+        <translation>没有擦除任何内容</translation>
+    </message>
+    <message>
+        <source>%1 of %2 sectors were erased, nothing was programmed; the chip holds part of what it held</source>
+        <translation>已擦除 %2 个扇区中的 %1 个，没有写入任何内容；芯片仍保留部分原有内容</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1；%2</translation>
+    </message>
+    <message>
+        <source>Erased %1 sector(s) the image needs; %2 more of its area already read blank.</source>
+        <translation>已擦除映像所需的 %1 个扇区；其区域内另有 %2 个扇区已为空。</translation>
+    </message>
+    <message>
+        <source>The %1 sector(s) the image needs were erased; nothing was programmed.</source>
+        <translation>映像所需的 %1 个扇区已擦除；没有写入任何内容。</translation>
+    </message>
+    <message>
+        <source>To write the image, use Write FLASH again (it erases the sectors still needed), or Erase FLASH and then Write FLASH.</source>
+        <translation>要写入映像，请再次使用“写入FLASH”（它会擦除仍需擦除的扇区），或先“擦除FLASH”再“写入FLASH”。</translation>
+    </message>
+    <message>
+        <source>erase</source>
+        <translation>擦除</translation>
+    </message>
+    <message>
+        <source>Erase sectors and write?</source>
+        <translation>擦除扇区并写入？</translation>
+    </message>
+    <message>
+        <source>The %1 flash chip is not empty. Erase only the sectors the image needs, then write the image and verify it?
+What those sectors hold now is lost; the rest of the chip keeps its contents.</source>
+        <translation>%1 闪存芯片不为空。仅擦除映像所需的扇区，然后写入映像并校验？
+这些扇区现有的内容将丢失；芯片其余部分保留其内容。</translation>
+    </message>
+    <message>
+        <source>Erase sectors and write</source>
+        <translation>擦除扇区并写入</translation>
+    </message>
+    <message>
+        <source>Stopping the write: a sector erase under way runs to its end. Quorin closes once the write has stopped.</source>
+        <translation>正在停止写入：正在进行的扇区擦除会执行到结束。写入停止后 Quorin 将关闭。</translation>
+    </message>
+    <message>
+        <source>Use Erase FLASH to erase the whole chip, then Write FLASH to write the image.</source>
+        <translation>请用“擦除FLASH”擦除整个芯片，然后用“写入FLASH”写入映像。</translation>
+    </message>
+    <message>
+        <source>Erasing the sectors the image needs, then writing and verifying it.</source>
+        <translation>正在擦除映像所需的扇区，然后写入并校验。</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

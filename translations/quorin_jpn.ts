@@ -1080,6 +1080,88 @@ Quorin closes when it is done.</source>
         <source>a file in the .zip archive cannot be unpacked</source>
         <translation>.zip アーカイブ内のファイルを展開できません</translation>
     </message>
+    <message>
+        <source>&gt;Nothing was erased: this flash chip does not describe its sectors, so only the whole chip can be erased.</source>
+        <translation>&gt;何も消去されていません: このフラッシュチップはセクタ構成を示さないため、チップ全体しか消去できません。</translation>
+    </message>
+    <message>
+        <source>The image could not be read; nothing was erased</source>
+        <translation>イメージを読み込めませんでした。何も消去されていません</translation>
+    </message>
+    <message>
+        <source>The adapter stopped answering at the sector at 0x%1 (%2 KiB)</source>
+        <translation>0x%1 のセクタ (%2 KiB) でアダプタが応答しなくなりました</translation>
+    </message>
+    <message>
+        <source>The sector at 0x%1 (%2 KiB) was still erasing after the chip&apos;s maximum of %3 s</source>
+        <translation>0x%1 のセクタ (%2 KiB) はチップの最大時間 %3 秒を過ぎても消去中でした</translation>
+    </message>
+    <message>
+        <source>The chip reported a failed erase of the sector at 0x%1 (%2 KiB)</source>
+        <translation>チップが 0x%1 のセクタ (%2 KiB) の消去失敗を報告しました</translation>
+    </message>
+    <message>
+        <source>The sector at 0x%1 (%2 KiB) does not read blank after its erase (protected?)</source>
+        <translation>0x%1 のセクタ (%2 KiB) は消去後も空になっていません (保護されている?)</translation>
+    </message>
+    <message>
+        <source>Stopped before the sector at 0x%1 (%2 KiB)</source>
+        <translation>0x%1 のセクタ (%2 KiB) の前で停止しました</translation>
+    </message>
+    <message>
+        <source>nothing was erased</source>
+        <translation>何も消去されていません</translation>
+    </message>
+    <message>
+        <source>%1 of %2 sectors were erased, nothing was programmed; the chip holds part of what it held</source>
+        <translation>%2 セクタ中 %1 セクタを消去し、何も書き込んでいません。チップには元の内容の一部が残っています</translation>
+    </message>
+    <message>
+        <source>%1; %2</source>
+        <translation>%1。%2</translation>
+    </message>
+    <message>
+        <source>Erased %1 sector(s) the image needs; %2 more of its area already read blank.</source>
+        <translation>イメージに必要な %1 セクタを消去しました。その領域のほか %2 セクタは既に空でした。</translation>
+    </message>
+    <message>
+        <source>The %1 sector(s) the image needs were erased; nothing was programmed.</source>
+        <translation>イメージに必要な %1 セクタは消去されました。何も書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>To write the image, use Write FLASH again (it erases the sectors still needed), or Erase FLASH and then Write FLASH.</source>
+        <translation>イメージを書き込むには、もう一度「フラッシュ書き込み」を使うか (まだ必要なセクタを消去します)、「フラッシュ消去」のあと「フラッシュ書き込み」を使ってください。</translation>
+    </message>
+    <message>
+        <source>erase</source>
+        <translation>消去</translation>
+    </message>
+    <message>
+        <source>Erase sectors and write?</source>
+        <translation>セクタを消去して書き込みますか？</translation>
+    </message>
+    <message>
+        <source>The %1 flash chip is not empty. Erase only the sectors the image needs, then write the image and verify it?
+What those sectors hold now is lost; the rest of the chip keeps its contents.</source>
+        <translation>%1 フラッシュチップは空ではありません。イメージに必要なセクタだけを消去し、イメージを書き込んで照合しますか？
+それらのセクタの現在の内容は失われます。チップのその他の部分は内容を保持します。</translation>
+    </message>
+    <message>
+        <source>Erase sectors and write</source>
+        <translation>セクタを消去して書き込む</translation>
+    </message>
+    <message>
+        <source>Stopping the write: a sector erase under way runs to its end. Quorin closes once the write has stopped.</source>
+        <translation>書き込みを停止しています: 実行中のセクタ消去は最後まで行われます。書き込みが止まると Quorin は終了します。</translation>
+    </message>
+    <message>
+        <source>Use Erase FLASH to erase the whole chip, then Write FLASH to write the image.</source>
+        <translation>「フラッシュ消去」でチップ全体を消去してから、「フラッシュ書き込み」でイメージを書き込んでください。</translation>
+    </message>
+    <message>
+        <source>Erasing the sectors the image needs, then writing and verifying it.</source>
+        <translation>イメージに必要なセクタを消去してから、書き込みと照合を行います。</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>

@@ -542,6 +542,10 @@ void Gui::closeEvent(QCloseEvent *event)
             return;
         }
     }
+    if (hold_close_for_sectors()) { // flash_slots.cpp: the sector erase is not cut short
+        event->ignore();
+        return;
+    }
     if (persist_session)
         QSettings().setValue(QLatin1String(kGeometryKey), saveGeometry());
     event->accept(); // the destructor cancels a running transfer and waits for it

@@ -92,6 +92,11 @@ protected:
     // During an operation: asks first; during an erase: waits for it in a small window.
     void closeEvent(QCloseEvent *event) override;
 
+private slots:
+    // A write run's result has been handled: a run with a sector erase is over, and the
+    // window closes now if closing waited for it.
+    void sector_run_ended();
+
 private:
     // Opens a run's report in the console: what made it, when, and with which adapter.
     void begin_run(const AdapterIdentity &adapter);
@@ -106,6 +111,12 @@ private:
     QString cause_line(int err);
     // The erase question: true when the user agrees to erase the named chip.
     bool confirm_erase(const QString &model_name, int seconds);
+    // Write FLASH on a chip that is not blank: true when the user agrees to erase the
+    // sectors the image needs and write it.
+    bool confirm_sector_erase(const FlashModel &model);
+    // Closing during a write with a sector erase: the run is cancelled and the window waits
+    // for its end (true); false when no such run is under way.
+    bool hold_close_for_sectors();
     // Cause lines for the write run's refusals of the image: too large, ragged size.
     void prepare_image_causes(qint64 size, const FlashModel &model);
     // Right after an fopen of file_path failed: the path and the system's reason.
@@ -180,6 +191,10 @@ private:
     // have ended a moment earlier): Cancel and closing go by this, not by the thread.
     bool erase_in_progress = false;
     QDialog *erase_wait_window = nullptr;
+    // From the start of a write with a sector erase until the window has handled its result.
+    bool sector_run = false;
+    // The window closes once that run has ended.
+    bool quit_after_sectors = false;
     // The "still running, cancel and quit?" question while it is asked; a run that ends by
     // itself meanwhile takes it away (there is nothing left to cancel).
     QMessageBox *close_question = nullptr;

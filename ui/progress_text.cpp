@@ -12,6 +12,7 @@ const PhaseWord kPhaseWords[] = {
     {PhaseName::Backup, QT_TRANSLATE_NOOP("Gui", "backup")},
     {PhaseName::Write, QT_TRANSLATE_NOOP("Gui", "write")},
     {PhaseName::Verify, QT_TRANSLATE_NOOP("Gui", "verify")},
+    {PhaseName::Erase, QT_TRANSLATE_NOOP("Gui", "erase")},
 };
 
 } // namespace

@@ -8,7 +8,8 @@
 
 // The text on the progress bar. A transfer shows percent, speed and time left; the
 // erase, whose progress is only a clock, shows the time elapsed. Progress units are
-// bytes moved. A run of several phases (program + read-back; backup, write, read-back)
+// bytes moved (sectors erased, for a sector erase). A run of several phases (program +
+// read-back; backup, write, read-back; sector erase, write, read-back)
 // names the phase it is in ("verify 2/2") and gives that phase's own percent, speed and
 // time left: each phase starts its own clock.
 // Times are passed in (milliseconds of any monotonic clock), so tests need no waiting.

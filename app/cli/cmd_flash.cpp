@@ -14,6 +14,7 @@
 #include "run_outcome.h"
 #include "run_report.h"
 #include "sector_erase.h"
+#include "sector_program.h"
 #include "transfers.h"
 #include "usb_port.h"
 #include "worker_support.h"
@@ -84,36 +85,102 @@ int erase_chip(CliContext &c, const FlashModel &model, int *exit)
     return code;
 }
 
-// program --erase: only the sectors the image needs when the chip describes them (the work
-// is erase_for_image's); the whole chip when it does not.
-int erase_for_program(CliContext &c, const FlashModel &model, uint32_t flash_id, FILE *image, int *exit)
+// The end of a programming run: its report, and the exit. `erased`: an erase came first.
+int finish_program(CliContext &c, int code, const TransferRecord &record, int file_errno, qint64 elapsed, qint64 size,
+                   bool erased)
 {
+    c.out.say(write_report_lines(code, record, elapsed, size));
+    c.out.set(QStringLiteral("verified"), record.verified);
+    c.out.set(QStringLiteral("retries"), record.retries);
+    if (record.mismatch.found)
+        c.out.set(QStringLiteral("mismatch_offset"), double(record.mismatch.offset));
+    if (code != kResultSuccess) {
+        if (code == kResultDeviceOpen)
+            return adapter_failure(c, code);
+        QString detail = file_errno ? QString::fromLocal8Bit(std::strerror(file_errno)) : QString();
+        SaveWriteOutcome outcome =
+            program_outcome(code, record, c.args.file, size, QString::fromLatin1(cli_program_name()));
+        // After an erase, "nothing was written" would hide that the chip is now blank.
+        if (erased && !record.cartridge_changed)
+            outcome.state = gui_text("The flash chip is erased and blank; nothing was programmed.");
+        if (!outcome.state.isEmpty())
+            detail += (detail.isEmpty() ? QString() : QStringLiteral(". ")) + outcome.state;
+        if (outcome.todo.isEmpty())
+            return c.out.fail_result(code, detail);
+        const bool link = code == kResultDeviceTransfer || code == kResultTimeout || code == kResultFailure;
+        return c.out.fail_result(code, detail,
+                                 link ? QStringLiteral("check the cable and the cartridge contacts, then ") + outcome.todo
+                                      : outcome.todo);
+    }
+    put_timing(c.out, elapsed, size);
+    return kExitOk;
+}
+
+// The programming's opening lines: the file and what its footer says.
+void say_image(CliContext &c, const QString &image_check)
+{
+    c.out.set(QStringLiteral("file"), c.args.file);
+    c.out.say(gui_text("Write flash from file:") + QLatin1Char(' ') + c.args.file);
+    if (!image_check.isEmpty())
+        c.out.say(image_check);
+}
+
+// program --erase: only the sectors the image needs are erased, and the image is programmed
+// on the same port (erase_sectors_and_program). Returns kResultNoSectorTable with *problem,
+// nothing changed or said, when the chip does not describe its sectors (the caller erases
+// the whole chip); otherwise the run is over and *exit says how it ended. The caller
+// closes `image`.
+int program_by_sectors(CliContext &c, const FlashModel &model, uint32_t flash_id, const InputFile &image,
+                       const char **problem, int *exit)
+{
+    const QString image_check = image_checksum_text(image.file);
+    std::fseek(image.file, 0, SEEK_SET);
     USBPortWin port;
     if (!open_port(c, port, exit))
         return kResultDeviceOpen;
-    SectorEraseRecord record;
-    c.progress.start(QStringLiteral("erase"), ProgressText::Kind::Transfer);
-    const int code = erase_for_image(&port, image, uint32_t(model.capacity), flash_id,
-                                     c.progress.hooks(interrupt_flag()), &record);
+    SectorProgramRecord record;
+    const SectorProgramTarget target{uint32_t(model.capacity), flash_id, model.command == ProgramCommand::Alt};
+    QElapsedTimer clock;
+    // One run of three phases (erase, write, verify), named on the progress line.
+    c.progress.start(QStringLiteral("program"), ProgressText::Kind::Transfer);
+    const int code = erase_sectors_and_program(
+        &port, image.file, target, !c.args.no_verify, c.progress.hooks(interrupt_flag()), &record,
+        [&](const SectorEraseRecord &erased) {
+            c.progress.finish();
+            c.out.say(sectors_erased_line(erased));
+            say_image(c, image_check);
+            c.progress.start(QStringLiteral("program"), ProgressText::Kind::Transfer);
+            clock.start();
+        });
+    const int file_errno = file_error_reason(code, image.file);
+    const qint64 elapsed = record.programming ? clock.elapsed() : 0;
     c.progress.finish();
     port.close();
-    if (code == kResultSuccess && !record.geometry.known) {
-        c.out.say(QStringLiteral("Erasing the whole chip, not only the image's sectors: %1.")
-                      .arg(QLatin1String(record.geometry.problem)));
-        return erase_chip(c, model, exit);
-    }
-    c.out.set(QStringLiteral("erased_sectors"), record.erased);
-    if (code != kResultSuccess) {
-        const QString again = QStringLiteral("erase the whole chip with `%1 erase`, or run the same command again")
-                                  .arg(QLatin1String(cli_program_name()));
-        const bool link = code == kResultDeviceTransfer || code == kResultTimeout;
-        *exit = c.out.fail_result(code, sector_erase_state(code, record),
-                                  link ? QStringLiteral("check the cable and the cartridge contacts, then ") + again : again);
+    if (code == kResultNoSectorTable) {
+        *problem = record.erase.geometry.problem;
         return code;
     }
-    c.out.say(QStringLiteral("Erased %1 sector(s) the image needs; %2 more of its area already read blank.")
-                  .arg(record.erased)
-                  .arg(record.already_blank));
+    if (record.erase.geometry.known)
+        c.out.set(QStringLiteral("erased_sectors"), record.erase.erased);
+    if (record.programming) {
+        TransferRecord programmed = record.program;
+        programmed.retries = record.retries();
+        *exit = finish_program(c, code, programmed, file_errno, elapsed, image.size, true);
+        return code;
+    }
+    if (record.erase.failure == SectorFailure::None) {
+        // A stop during the erase is honoured once it has ended: nothing is programmed.
+        *exit = c.out.fail_result(kResultCanceled,
+                                  gui_text("The flash chip is erased and blank; nothing was programmed."),
+                                  QStringLiteral("program it with '%1 program %2'")
+                                      .arg(QLatin1String(cli_program_name()), c.args.file));
+        return code;
+    }
+    const QString again = QStringLiteral("erase the whole chip with `%1 erase`, or run the same command again")
+                              .arg(QLatin1String(cli_program_name()));
+    const bool link = code == kResultDeviceTransfer || code == kResultTimeout;
+    *exit = c.out.fail_result(code, sector_erase_state(code, record.erase),
+                              link ? QStringLiteral("check the cable and the cartridge contacts, then ") + again : again);
     return code;
 }
 
@@ -164,8 +231,14 @@ int run_program(CliContext &c)
         return c.out.fail_result(kResultCanceled, gui_text("Nothing was written to the cartridge."));
     }
     if (c.args.erase) {
-        if (erase_for_program(c, chip, probed.flash_id(), image.file, &exit) != kResultSuccess
-            || !probe(c, &probed, &exit)) {
+        const char *problem = "";
+        const int by_sectors = program_by_sectors(c, chip, probed.flash_id(), image, &problem, &exit);
+        if (by_sectors != kResultNoSectorTable) {
+            image.close();
+            return exit;
+        }
+        c.out.say(QStringLiteral("Erasing the whole chip, not only the image's sectors: %1.").arg(QLatin1String(problem)));
+        if (erase_chip(c, chip, &exit) != kResultSuccess || !probe(c, &probed, &exit)) {
             image.close();
             return exit;
         }
@@ -197,10 +270,7 @@ int run_program(CliContext &c)
         std::fclose(file);
         return exit;
     }
-    c.out.set(QStringLiteral("file"), c.args.file);
-    c.out.say(gui_text("Write flash from file:") + QLatin1Char(' ') + c.args.file);
-    if (!image_check.isEmpty())
-        c.out.say(image_check);
+    say_image(c, image_check);
     TransferRecord record;
     c.progress.start(QStringLiteral("program"), ProgressText::Kind::Transfer);
     QElapsedTimer clock;
@@ -212,29 +282,5 @@ int run_program(CliContext &c)
     c.progress.finish();
     port.close();
     std::fclose(file);
-    c.out.say(write_report_lines(code, record, elapsed, size));
-    c.out.set(QStringLiteral("verified"), record.verified);
-    c.out.set(QStringLiteral("retries"), record.retries);
-    if (record.mismatch.found)
-        c.out.set(QStringLiteral("mismatch_offset"), double(record.mismatch.offset));
-    if (code != kResultSuccess) {
-        if (code == kResultDeviceOpen)
-            return adapter_failure(c, code);
-        QString detail = file_errno ? QString::fromLocal8Bit(std::strerror(file_errno)) : QString();
-        SaveWriteOutcome outcome =
-            program_outcome(code, record, c.args.file, size, QString::fromLatin1(cli_program_name()));
-        // After an erase, "nothing was written" would hide that the chip is now blank.
-        if (c.args.erase && !record.cartridge_changed)
-            outcome.state = gui_text("The flash chip is erased and blank; nothing was programmed.");
-        if (!outcome.state.isEmpty())
-            detail += (detail.isEmpty() ? QString() : QStringLiteral(". ")) + outcome.state;
-        if (outcome.todo.isEmpty())
-            return c.out.fail_result(code, detail);
-        const bool link = code == kResultDeviceTransfer || code == kResultTimeout || code == kResultFailure;
-        return c.out.fail_result(code, detail,
-                                 link ? QStringLiteral("check the cable and the cartridge contacts, then ") + outcome.todo
-                                      : outcome.todo);
-    }
-    put_timing(c.out, elapsed, size);
-    return kExitOk;
+    return finish_program(c, code, record, file_errno, elapsed, size, c.args.erase);
 }

@@ -25,6 +25,9 @@ const ResultMessage kResultMessages[] = {
      QT_TRANSLATE_NOOP("Gui", ">Verification failed: the cartridge does not hold what was written.")},
     {kResultBackupFailed,
      QT_TRANSLATE_NOOP("Gui", ">Could not back up the save memory: nothing was written to the cartridge.")},
+    {kResultNoSectorTable,
+     QT_TRANSLATE_NOOP("Gui", ">Nothing was erased: this flash chip does not describe its sectors, so only the whole "
+                              "chip can be erased.")},
 };
 const int kResultMessageCount = int(sizeof(kResultMessages) / sizeof(kResultMessages[0]));
 

@@ -6,6 +6,8 @@
 #include "result_codes.h"
 #include "transfers.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -225,31 +227,42 @@ int erase_for_image(AbstractPort *port, FILE *image, uint32_t capacity, uint32_t
     return finish(SectorFailure::None, SectorSpan{});
 }
 
-QString sector_erase_state(int code, const SectorEraseRecord &r)
+QString sector_erase_state(int code, const SectorEraseRecord &r, bool translated)
 {
-    const QString where = QStringLiteral("the sector at 0x%1 (%2 KiB)")
-                              .arg(r.at.offset, 6, 16, QLatin1Char('0'))
-                              .arg(r.at.size / 1024);
+    // Whole sentences, so that a translation can put the sector where its language wants it.
+    const auto text = [translated](const char *english) {
+        return translated ? QCoreApplication::translate("Gui", english) : QString::fromLatin1(english);
+    };
+    const auto at = [&](const char *english) {
+        return text(english).arg(r.at.offset, 6, 16, QLatin1Char('0')).arg(r.at.size / 1024);
+    };
     QString what;
     switch (r.failure) {
     case SectorFailure::None: return QString();
-    case SectorFailure::File: return QStringLiteral("The image could not be read; nothing was erased");
-    case SectorFailure::Link: what = QStringLiteral("the adapter stopped answering at ") + where; break;
-    case SectorFailure::Timeout:
-        what = where + QStringLiteral(" was still erasing after the chip's maximum of %1 s")
-                           .arg(double(r.geometry.sector_erase_max_ms) / 1000.0);
+    case SectorFailure::File: return text(QT_TRANSLATE_NOOP("Gui", "The image could not be read; nothing was erased"));
+    case SectorFailure::Link:
+        what = at(QT_TRANSLATE_NOOP("Gui", "The adapter stopped answering at the sector at 0x%1 (%2 KiB)"));
         break;
-    case SectorFailure::ChipError: what = QStringLiteral("the chip reported a failed erase of ") + where; break;
-    case SectorFailure::NotBlank: what = where + QStringLiteral(" does not read blank after its erase (protected?)"); break;
-    case SectorFailure::Canceled: what = QStringLiteral("stopped before ") + where; break;
+    case SectorFailure::Timeout:
+        what = at(QT_TRANSLATE_NOOP("Gui", "The sector at 0x%1 (%2 KiB) was still erasing after the chip's maximum "
+                                           "of %3 s"))
+                   .arg(double(r.geometry.sector_erase_max_ms) / 1000.0);
+        break;
+    case SectorFailure::ChipError:
+        what = at(QT_TRANSLATE_NOOP("Gui", "The chip reported a failed erase of the sector at 0x%1 (%2 KiB)"));
+        break;
+    case SectorFailure::NotBlank:
+        what = at(QT_TRANSLATE_NOOP("Gui", "The sector at 0x%1 (%2 KiB) does not read blank after its erase "
+                                           "(protected?)"));
+        break;
+    case SectorFailure::Canceled: what = at(QT_TRANSLATE_NOOP("Gui", "Stopped before the sector at 0x%1 (%2 KiB)")); break;
     }
     Q_UNUSED(code);
     const QString stand = !r.cartridge_changed
-        ? QStringLiteral("nothing was erased")
-        : QStringLiteral("%1 of %2 sectors were erased, nothing was programmed; the chip holds part of what it held")
+        ? text(QT_TRANSLATE_NOOP("Gui", "nothing was erased"))
+        : text(QT_TRANSLATE_NOOP("Gui", "%1 of %2 sectors were erased, nothing was programmed; the chip holds part "
+                                        "of what it held"))
               .arg(r.erased)
               .arg(r.planned);
-    QString line = what + QStringLiteral("; ") + stand;
-    line[0] = line[0].toUpper();
-    return line;
+    return text(QT_TRANSLATE_NOOP("Gui", "%1; %2")).arg(what, stand);
 }

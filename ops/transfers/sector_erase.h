@@ -51,7 +51,8 @@ std::vector<SectorSpan> sectors_holding_data(const FlashGeometry &geometry, cons
 int erase_for_image(AbstractPort *port, FILE *image, uint32_t capacity, uint32_t flash_id,
                     const TransferHooks &hooks, SectorEraseRecord *record);
 
-// Where the chip stands after a failed or stopped sector erase, for the user.
-QString sector_erase_state(int code, const SectorEraseRecord &record);
+// Where the chip stands after a failed or stopped sector erase, for the user: in English
+// (the command line's errors), or `translated` for the window (context "Gui").
+QString sector_erase_state(int code, const SectorEraseRecord &record, bool translated = false);
 
 #endif

@@ -4,7 +4,7 @@
 #include <atomic>
 
 // What a phase of a run of several phases does; the front ends name it.
-enum class PhaseName : int { None = 0, Backup, Write, Verify };
+enum class PhaseName : int { None = 0, Backup, Write, Verify, Erase };
 
 // One report of a phase: `step` (from 1) of the run's `steps`, with the phase's own
 // progress (`value` of `max`, in bytes moved).

@@ -9,7 +9,9 @@
 
 class AbstractPort;
 
-// Programs a ROM image into a flash cartridge (body: program_flash in transfers.h).
+// Programs a ROM image into a flash cartridge (body: program_flash in transfers.h), or,
+// with erase_sectors, first erases the sectors the image needs (erase_sectors_and_program
+// in sector_program.h).
 class WriteFlashThread : public QThread
 {
     Q_OBJECT
@@ -23,6 +25,10 @@ public:
     int file_errno = 0;
     // Read every programmed bank back and compare it with the file.
     bool verify = true;
+    // Erase the sectors the image needs before programming (the chip is not blank); the
+    // chip's id is then needed for its sector table.
+    bool erase_sectors = false;
+    uint32_t flash_id = 0;
 
 signals:
     void set_progress(int ile, int max);
@@ -32,6 +38,8 @@ signals:
     void error(int err);
     // What the run found (hashes, verification, retries); emitted just before error().
     void report(const QStringList &lines);
+    // What a phase did, said when it ends and the next begins (the sector erase).
+    void stage(const QStringList &lines);
 
 public slots:
     void canceled();

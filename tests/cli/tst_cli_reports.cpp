@@ -199,8 +199,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("phases"); // in the order they must appear
-        QTest::newRow("program and read-back") << QStringList{"program", "good.ws", "--erase"}
-                                               << QStringList{"program: write 1/2 ", "program: verify 2/2 "};
+        QTest::newRow("program with the sector erase and read-back")
+            << QStringList{"program", "good.ws", "--erase"}
+            << QStringList{"program: erase 1/3 ", "program: write 2/3 ", "program: verify 3/3 "};
         QTest::newRow("save write with its backup")
             << QStringList{"save", "write", "mine.sav"}
             << QStringList{"save write: backup 1/3 ", "save write: write 2/3 ", "save write: verify 3/3 "};

@@ -239,11 +239,14 @@ void TestE2eFlash::writeRefusesNonBlankCart()
     const Bytes old = make_rom(0x80000, 43, 0x01, 0x00, 0x02, 0x00);
     sim::adapter().load_flash(old);
 
+    // The question that follows (erase the image's sectors?) answered with its refusal.
     FileDialogAnswerer answers({});
+    answers.answer_questions_with(QMessageBox::No);
     QTest::mouseClick(Access::write_flash_button(*s.gui), Qt::LeftButton);
     QTest::qWait(20);
 
     QCOMPARE(s.appended(), lines({kNotEmpty})); // one line, no separator
+    QCOMPARE(answers.other_popups().size(), 1);
     QVERIFY(answers.dialogs().empty());
     QCOMPARE(program_frames(), 0);
     QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdEraseFlash), 0);

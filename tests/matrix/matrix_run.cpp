@@ -96,6 +96,10 @@ Outcome run(Op op, Fault fault, int k)
     s.mark();
 
     FileDialogAnswerer answerer(answers);
+    // A chip the fault makes look not empty is offered the sector erase: declined, the run
+    // ends at the refusal, as the cell expects.
+    if (op == Op::WriteFlash)
+        answerer.answer_questions_with(QMessageBox::No);
     const int64_t start = a.now_us();
     QTest::mouseClick(button, Qt::LeftButton);
     // The slot has returned: a worker runs exactly when the window went busy.

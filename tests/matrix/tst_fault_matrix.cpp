@@ -106,11 +106,14 @@ void TestFaultMatrix::matrix()
     QCOMPARE(out.open_handles, 0);
     QVERIFY(!out.file_open);
     QCOMPARE(out.unexpected_dialogs, 0);
-    // The only box that comes up is the erase question, once Erase FLASH has probed the chip
-    // (answered Yes); it names the chip as the probe found it.
-    const QStringList popups = op == Op::EraseFlash && e.probe_failed == 0
-                                   ? QStringList{erase_question_of(!e.no_flash)}
-                                   : QStringList{};
+    // The only boxes that come up are the erase question, once Erase FLASH has probed the chip
+    // (answered Yes), and the sector-erase offer of Write FLASH to a chip it finds not empty
+    // (answered No); each names the chip as the probe found it.
+    QStringList popups;
+    if (op == Op::EraseFlash && e.probe_failed == 0)
+        popups << erase_question_of(!e.no_flash);
+    if (op == Op::WriteFlash && e.stop_line == QLatin1String("Flash cartridge is not empty,Please erase first!"))
+        popups << cause::sector_erase_question(QStringLiteral("Cindra (4Mbit)"));
     QCOMPARE(out.popups, popups);
     // The file dialog comes up unless the operation has none or stopped before it.
     const bool has_dialog =

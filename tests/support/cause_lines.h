@@ -63,6 +63,15 @@ inline QString erase_question(const QString &model, int seconds)
         .arg(seconds);
 }
 
+// The question Write FLASH asks of a chip that is not empty.
+inline QString sector_erase_question(const QString &model)
+{
+    return QStringLiteral("The %1 flash chip is not empty. Erase only the sectors the image needs, then write the "
+                          "image and verify it?\nWhat those sectors hold now is lost; the rest of the chip keeps its "
+                          "contents.")
+        .arg(model);
+}
+
 } // namespace cause
 
 #endif
