@@ -25,6 +25,8 @@ const ResultMessage kResultMessages[] = {
      QT_TRANSLATE_NOOP("Gui", ">Verification failed: the cartridge does not hold what was written.")},
     {kResultBackupFailed,
      QT_TRANSLATE_NOOP("Gui", ">Could not back up the save memory: nothing was written to the cartridge.")},
+    {kResultDumpDiffers,
+     QT_TRANSLATE_NOOP("Gui", ">Dump finished, but it differs from the existing file, which was left as it is.")},
 };
 const int kResultMessageCount = int(sizeof(kResultMessages) / sizeof(kResultMessages[0]));
 

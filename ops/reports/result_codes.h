@@ -19,7 +19,8 @@ enum ResultCode : int {
     kResultProgramStarted = -13,
     kResultChecksumBad = -20,   // a complete dump whose footer checksum does not check out
     kResultVerifyFailed = -21,  // the read-back differs from what was written
-    kResultBackupFailed = -22   // the save backup could not be made; nothing was written
+    kResultBackupFailed = -22,  // the save backup could not be made; nothing was written
+    kResultDumpDiffers = -23    // a complete dump that differs from the file already under its name
 };
 
 struct ResultMessage {
