@@ -51,7 +51,8 @@ QString kept_where(const ComparedDump &found)
 {
     if (!found.kept.isEmpty())
         return QCoreApplication::translate("Gui", "the dump is kept as %1").arg(safe_text(found.kept));
-    return QCoreApplication::translate("Gui", "the dump could not be kept beside it (%1) and was discarded").arg(found.keep_error);
+    return QCoreApplication::translate("Gui", "the dump could not be kept beside it (%1) and was discarded")
+        .arg(found.keep_error);
 }
 
 QString comparison_line(const ComparedDump &found, const DumpFacts &ours)
@@ -59,16 +60,19 @@ QString comparison_line(const ComparedDump &found, const DumpFacts &ours)
     const DumpComparison &c = found.comparison;
     const QString target = safe_text(found.target);
     if (!c.dump_read)
-        return QCoreApplication::translate("Gui", "The dump could not be read back to compare it with %1, which was left as it is; the data read "
-                   "was discarded.")
+        return QCoreApplication::translate("Gui", "The dump could not be read back to compare it with %1, which was "
+                                                  "left as it is; the data read was discarded.")
             .arg(target);
     if (!c.compared())
-        return QCoreApplication::translate("Gui", "%1 exists and cannot be read to compare the dump with it (%2). It was left as it is; %3.")
+        return QCoreApplication::translate("Gui", "%1 exists and cannot be read to compare the dump with it (%2). It "
+                                                  "was left as it is; %3.")
             .arg(target, c.existing_problem, kept_where(found));
     if (c.identical())
-        return QCoreApplication::translate("Gui", "The dump is identical to the existing file %1; nothing was replaced.").arg(target);
-    return QCoreApplication::translate("Gui", "The dump differs from the existing file from offset 0x%1 (%2: %3; the dump: %4). %2 was left as it "
-               "is; %5.")
+        return QCoreApplication::translate("Gui", "The dump is identical to the existing file %1; nothing was "
+                                                  "replaced.")
+            .arg(target);
+    return QCoreApplication::translate("Gui", "The dump differs from the existing file from offset 0x%1 (%2: %3; the "
+                                              "dump: %4). %2 was left as it is; %5.")
         .arg(QString::number(c.first_difference, 16), target, hashes_text(c.existing), hashes_text(ours),
              kept_where(found));
 }
