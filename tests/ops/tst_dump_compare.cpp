@@ -41,8 +41,11 @@ class DumpCompareTest : public QObject
 private slots:
     void compare_data()
     {
-        QTest::addColumn<QString>("staged");   // how the staged file relates to the dump: "dump", "mirrored", "short", "missing"
-        QTest::addColumn<QString>("existing"); // "same", "flipped", "shorter", "longer", "empty", "missing", "folder", "fifo", "too large", "largest"
+        // What was staged: "dump", "mirrored" (more before it), "short", "missing".
+        QTest::addColumn<QString>("staged");
+        // What has the name: "same", "flipped", "shorter", "longer", "empty", "missing", "folder",
+        // "fifo", "too large", "largest".
+        QTest::addColumn<QString>("existing");
         QTest::addColumn<bool>("dump_read");
         QTest::addColumn<int>("code");         // read_input's result for the existing file
         QTest::addColumn<qint64>("at");        // the first difference
