@@ -61,6 +61,35 @@ QStringList without_time(QStringList report)
     return report;
 }
 
+// A window on a cartridge of `size` bytes set up to be dumped into the folder `dir`, where
+// game.ws (`target`) is the name the tests put something under first.
+struct Redump {
+    Session s;
+    QTemporaryDir dir;
+    Bytes rom;
+    QString target;
+
+    explicit Redump(uint32_t seed, int size = 0x80000)
+        : rom(make_rom(std::size_t(size), seed, 0x01, 0x00, size == 0x80000 ? 0x02 : 0x03, 0x00)),
+          target(dir.filePath(QStringLiteral("game.ws")))
+    {
+        sim::adapter().insert_mask_rom(rom, 0);
+        s.settings()->setRomSize(size);
+    }
+    // Clicks Read ROM and waits for the `count`-th result; the caller's FileDialogAnswerer
+    // types the name and answers the question.
+    bool read_rom(int count = 1)
+    {
+        QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+        return s.wait_result(count);
+    }
+    // The window is as before the click: idle, the bar reset, the adapter closed, no file held.
+    bool settled()
+    {
+        return s.idle() && s.bar_reset() && sim::adapter().open_handles() == 0 && !file_is_open(target);
+    }
+};
+
 } // namespace
 
 class TestE2eRomCompare : public QObject
@@ -93,18 +122,12 @@ void TestE2eRomCompare::theQuestion_data()
 void TestE2eRomCompare::theQuestion()
 {
     QFETCH(QString, chosen);
-    Session s;
-    const Bytes rom = make_rom(0x80000, 81, 0x01, 0x00, 0x02, 0x00);
-    sim::adapter().insert_mask_rom(rom, 0);
-    s.settings()->setRomSize(1);
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("game.ws"));
-    QVERIFY(put_old_file(target, rom));
+    Redump r(81);
+    QVERIFY(put_old_file(r.target, r.rom));
 
-    FileDialogAnswerer answers({dir.filePath(chosen)});
+    FileDialogAnswerer answers({r.dir.filePath(chosen)});
     answers.answer_questions_with_key(Qt::Key_Return);
-    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
-    QVERIFY(s.wait_result());
+    QVERIFY(r.read_rom());
 
     QCOMPARE(answers.dialogs().size(), std::size_t(1));
     QVERIFY(answers.dialogs()[0].options.testFlag(QFileDialog::DontConfirmOverwrite));
@@ -112,63 +135,53 @@ void TestE2eRomCompare::theQuestion()
     const SeenQuestion &q = answers.questions()[0];
     QCOMPARE(q.title, QStringLiteral("Replace file?"));
     QCOMPARE(q.text,
-             QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(target)));
+             QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(r.target)));
     QCOMPARE(QSet<QString>(q.buttons.begin(), q.buttons.end()), (QSet<QString>{kCompare, "Yes", "No"}));
     QCOMPARE(q.default_button, kCompare);
     QCOMPARE(q.escape_button, QStringLiteral("No"));
     // Return compared: the file is as it was, and the dump said so.
-    QCOMPARE(s.log.results, QList<int>{1});
-    QVERIFY(read_file(target) == rom);
-    QCOMPARE(mtime(target), kLongAgo);
-    QCOMPARE(entries(dir), QStringList{"game.ws"});
-    QCOMPARE(s.last_report().last(),
-             QStringLiteral("The dump is identical to the existing file %1; nothing was replaced.").arg(target));
+    QCOMPARE(r.s.log.results, QList<int>{1});
+    QVERIFY(read_file(r.target) == r.rom);
+    QCOMPARE(mtime(r.target), kLongAgo);
+    QCOMPARE(entries(r.dir), QStringList{"game.ws"});
+    QCOMPARE(r.s.last_report().last(),
+             QStringLiteral("The dump is identical to the existing file %1; nothing was replaced.").arg(r.target));
 }
 
 // A collector's second dump: the same bytes as the first. Nothing on disk changes, and the
 // report is the first dump's with the comparison after it.
 void TestE2eRomCompare::identical()
 {
-    Session s;
-    const Bytes rom = make_rom(0x100000, 82, 0x01, 0x01, 0x03, 0x00);
-    sim::adapter().insert_mask_rom(rom, 0);
-    s.settings()->setRomSize(0x100000);
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("game.wsc"));
+    Redump r(82, 0x100000);
     {
-        FileDialogAnswerer first({target});
-        QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
-        QVERIFY(s.wait_result());
+        FileDialogAnswerer first({r.target});
+        QVERIFY(r.read_rom());
         QVERIFY(first.questions().empty()); // the name was free
     }
-    QCOMPARE(s.log.results, QList<int>{1});
-    const QStringList first_report = s.last_report();
-    QFile f(target);
+    QCOMPARE(r.s.log.results, QList<int>{1});
+    const QStringList first_report = r.s.last_report();
+    QFile f(r.target);
     QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(kLongAgo, QFileDevice::FileModificationTime));
     f.close();
-    s.mark();
+    r.s.mark();
 
-    FileDialogAnswerer answers({target});
+    FileDialogAnswerer answers({r.target});
     answers.answer_questions_with(kCompare);
-    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
-    QVERIFY(s.wait_result(2));
+    QVERIFY(r.read_rom(2));
 
-    QCOMPARE(s.log.results, (QList<int>{1, 1}));
-    const QStringList report = s.last_report();
+    QCOMPARE(r.s.log.results, (QList<int>{1, 1}));
+    const QStringList report = r.s.last_report();
     const QString said =
-        QStringLiteral("The dump is identical to the existing file %1; nothing was replaced.").arg(target);
+        QStringLiteral("The dump is identical to the existing file %1; nothing was replaced.").arg(r.target);
     QCOMPARE(without_time(report), without_time(first_report) << said);
-    QVERIFY(has_lines(report, digest_lines(rom)));
-    QCOMPARE(s.appended(), lines({kReading, target}) + lines(report) + lines_then_separator({">Success!"}));
-    QVERIFY(read_file(target) == rom);
-    QCOMPARE(mtime(target), kLongAgo);
-    QCOMPARE(entries(dir), QStringList{"game.wsc"});
+    QVERIFY(has_lines(report, digest_lines(r.rom)));
+    QCOMPARE(r.s.appended(), lines({kReading, r.target}) + lines(report) + lines_then_separator({">Success!"}));
+    QVERIFY(read_file(r.target) == r.rom);
+    QCOMPARE(mtime(r.target), kLongAgo);
+    QCOMPARE(entries(r.dir), QStringList{"game.ws"});
     // The cartridge was read whole a second time.
     QCOMPARE(count_frames(sim::adapter().frame_log(), kCmdReadRom), 2 * 16);
-    QVERIFY(s.idle());
-    QVERIFY(s.bar_reset());
-    QCOMPARE(sim::adapter().open_handles(), 0);
-    QVERIFY(!file_is_open(target));
+    QVERIFY(r.settled());
 }
 
 void TestE2eRomCompare::differs_data()
@@ -193,75 +206,62 @@ void TestE2eRomCompare::differs()
     QFETCH(int, length);
     QFETCH(bool, old_new);
     QFETCH(int, at);
-    Session s;
-    const Bytes rom = make_rom(0x80000, 83, 0x01, 0x00, 0x02, 0x00);
-    sim::adapter().insert_mask_rom(rom, 0);
-    s.settings()->setRomSize(1);
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("game.ws"));
-    Bytes old = rom;
+    Redump r(83);
+    Bytes old = r.rom;
     if (flipped >= 0)
         old[std::size_t(flipped)] ^= 0x40;
     if (length >= 0)
         old.resize(std::size_t(length));
-    QVERIFY(put_old_file(target, old));
+    QVERIFY(put_old_file(r.target, old));
     const Bytes older_new = random_bytes(300, 84);
     if (old_new)
-        QVERIFY(write_file(target + QStringLiteral(".new"), older_new));
-    const QString kept = target + (old_new ? QStringLiteral(".new2") : QStringLiteral(".new"));
+        QVERIFY(write_file(r.target + QStringLiteral(".new"), older_new));
+    const QString kept = r.target + (old_new ? QStringLiteral(".new2") : QStringLiteral(".new"));
 
-    FileDialogAnswerer answers({target});
+    FileDialogAnswerer answers({r.target});
     answers.answer_questions_with(kCompare);
-    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
-    QVERIFY(s.wait_result());
+    QVERIFY(r.read_rom());
 
-    QCOMPARE(s.log.results, QList<int>{int(kResultDumpDiffers)});
-    const QStringList report = s.last_report();
+    QCOMPARE(r.s.log.results, QList<int>{int(kResultDumpDiffers)});
+    const QStringList report = r.s.last_report();
     const QString said = QStringLiteral("The dump differs from the existing file from offset 0x%1 (%2: %3; the dump: "
                                         "%4). %2 was left as it is; the dump is kept as %5.")
-                             .arg(QString::number(at, 16), target, hashes_of(old), hashes_of(rom), kept);
+                             .arg(QString::number(at, 16), r.target, hashes_of(old), hashes_of(r.rom), kept);
     QCOMPARE(report.last(), said);
-    QVERIFY(has_lines(report, digest_lines(rom))); // the report of the new dump, as any dump's
-    QCOMPARE(s.appended(),
-             lines({kReading, target}) + lines(report) + lines_then_separator({kDiffers, differs_cause(target)}));
-    QVERIFY(read_file(target) == old);
-    QCOMPARE(mtime(target), kLongAgo);
-    QVERIFY(read_file(kept) == rom);
+    QVERIFY(has_lines(report, digest_lines(r.rom))); // the report of the new dump, as any dump's
+    QCOMPARE(r.s.appended(),
+             lines({kReading, r.target}) + lines(report) + lines_then_separator({kDiffers, differs_cause(r.target)}));
+    QVERIFY(read_file(r.target) == old);
+    QCOMPARE(mtime(r.target), kLongAgo);
+    QVERIFY(read_file(kept) == r.rom);
     if (old_new)
-        QVERIFY(read_file(target + QStringLiteral(".new")) == older_new);
+        QVERIFY(read_file(r.target + QStringLiteral(".new")) == older_new);
     QStringList expected{"game.ws", "game.ws.new"};
     if (old_new)
         expected << "game.ws.new2";
-    QCOMPARE(entries(dir), expected);
-    QVERIFY(s.idle());
-    QVERIFY(s.bar_reset());
-    QCOMPARE(sim::adapter().open_handles(), 0);
-    QVERIFY(!file_is_open(target) && !file_is_open(kept));
+    QCOMPARE(entries(r.dir), expected);
+    QVERIFY(r.settled());
+    QVERIFY(!file_is_open(kept));
 }
 
 // Yes still replaces the file, whole, with nothing left beside it.
 void TestE2eRomCompare::replace()
 {
-    Session s;
-    const Bytes rom = make_rom(0x80000, 85, 0x01, 0x00, 0x02, 0x00);
-    sim::adapter().insert_mask_rom(rom, 0);
-    s.settings()->setRomSize(1);
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("game.ws"));
-    QVERIFY(put_old_file(target, random_bytes(600000, 86))); // longer than the dump: a missed truncation shows
+    Redump r(85);
+    QVERIFY(put_old_file(r.target, random_bytes(600000, 86))); // longer than the dump: a missed truncation shows
 
-    FileDialogAnswerer answers({target});
+    FileDialogAnswerer answers({r.target});
     answers.answer_questions_with(QMessageBox::Yes);
-    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
-    QVERIFY(s.wait_result());
+    QVERIFY(r.read_rom());
 
     QCOMPARE(answers.questions().size(), std::size_t(1));
-    QCOMPARE(s.log.results, QList<int>{1});
-    QVERIFY(read_file(target) == rom);
-    QCOMPARE(entries(dir), QStringList{"game.ws"});
-    const QStringList report = s.last_report();
+    QCOMPARE(r.s.log.results, QList<int>{1});
+    QVERIFY(read_file(r.target) == r.rom);
+    QCOMPARE(entries(r.dir), QStringList{"game.ws"});
+    const QStringList report = r.s.last_report();
     QVERIFY(!report.join('\n').contains(QLatin1String("existing file")));
-    QCOMPARE(s.appended(), lines({kReading, target}) + lines(report) + lines_then_separator({">Success!"}));
+    QCOMPARE(r.s.appended(), lines({kReading, r.target}) + lines(report) + lines_then_separator({">Success!"}));
+    QVERIFY(r.settled());
 }
 
 void TestE2eRomCompare::keep_data()
@@ -278,33 +278,28 @@ void TestE2eRomCompare::keep()
 {
     QFETCH(bool, escape);
     QFETCH(QString, chosen);
-    Session s;
-    sim::adapter().insert_mask_rom(make_rom(0x80000, 87, 0x01, 0x00, 0x02, 0x00), 0);
-    s.settings()->setRomSize(1);
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("game.ws"));
+    Redump r(87);
     const Bytes old = random_bytes(1000, 88);
-    QVERIFY(put_old_file(target, old));
+    QVERIFY(put_old_file(r.target, old));
 
-    FileDialogAnswerer answers({dir.filePath(chosen)});
+    FileDialogAnswerer answers({r.dir.filePath(chosen)});
     if (escape)
         answers.answer_questions_with_key(Qt::Key_Escape);
     else
         answers.answer_questions_with(QMessageBox::No);
-    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+    QTest::mouseClick(Access::read_rom_button(*r.s.gui), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(answers.questions().size(), std::size_t(1), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
     QTest::qWait(20);
 
-    QCOMPARE(s.appended(), QString());
-    QVERIFY(read_file(target) == old);
-    QCOMPARE(mtime(target), kLongAgo);
-    QCOMPARE(entries(dir), QStringList{"game.ws"});
-    QVERIFY(s.log.results.isEmpty());
+    QCOMPARE(r.s.appended(), QString());
+    QVERIFY(read_file(r.target) == old);
+    QCOMPARE(mtime(r.target), kLongAgo);
+    QCOMPARE(entries(r.dir), QStringList{"game.ws"});
+    QVERIFY(r.s.log.results.isEmpty());
     QVERIFY(sim::adapter().frame_log().empty());
-    QCOMPARE(sim::adapter().open_handles(), 0);
-    QVERIFY(s.idle());
-    QCOMPARE(Access::file_path(*s.gui), target);
+    QVERIFY(r.settled());
+    QCOMPARE(Access::file_path(*r.s.gui), r.target);
 }
 
 void TestE2eRomCompare::unreadableExisting_data()
@@ -324,75 +319,62 @@ void TestE2eRomCompare::unreadableExisting()
         QSKIP(testplatform::kWhy);
     if (!large && testplatform::running_as_root())
         QSKIP("root reads a file without read permission; tst_dump_compare checks it as an ordinary user");
-    Session s;
-    const Bytes rom = make_rom(0x80000, 89, 0x01, 0x00, 0x02, 0x00);
-    sim::adapter().insert_mask_rom(rom, 0);
-    s.settings()->setRomSize(1);
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("game.ws"));
+    Redump r(89);
     QString problem;
     if (large) {
-        QVERIFY(filetest::make_sized_file(target, 0x1000001));
-        problem = QStringLiteral("%1 is 16777217 bytes; no cartridge takes more than 16777216 bytes.").arg(target);
+        QVERIFY(filetest::make_sized_file(r.target, 0x1000001));
+        problem = QStringLiteral("%1 is 16777217 bytes; no cartridge takes more than 16777216 bytes.").arg(r.target);
     } else {
-        QVERIFY(put_old_file(target, rom));
-        QVERIFY(QFile::setPermissions(target, QFileDevice::WriteOwner));
-        problem = cause::file(target, EACCES);
+        QVERIFY(put_old_file(r.target, r.rom));
+        QVERIFY(QFile::setPermissions(r.target, QFileDevice::WriteOwner));
+        problem = cause::file(r.target, EACCES);
     }
-    const QDateTime before = mtime(target);
-    const qint64 size_before = QFileInfo(target).size();
+    const QDateTime before = mtime(r.target);
+    const qint64 size_before = QFileInfo(r.target).size();
 
-    FileDialogAnswerer answers({target});
+    FileDialogAnswerer answers({r.target});
     answers.answer_questions_with(kCompare);
-    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
-    QVERIFY(s.wait_result());
+    QVERIFY(r.read_rom());
 
-    QCOMPARE(s.log.results, QList<int>{int(kResultFileRead)});
-    const QStringList report = s.last_report();
+    QCOMPARE(r.s.log.results, QList<int>{int(kResultFileRead)});
+    const QStringList report = r.s.last_report();
     QCOMPARE(report.last(), QStringLiteral("%1 exists and cannot be read to compare the dump with it (%2). It was left "
                                            "as it is; the dump is kept as %1.new.")
-                                .arg(target, problem));
-    QVERIFY(has_lines(report, digest_lines(rom)));
-    QCOMPARE(s.appended(),
-             lines({kReading, target}) + lines(report) + lines_then_separator({kReadError, kNotComparable}));
-    QCOMPARE(mtime(target), before);
-    QCOMPARE(QFileInfo(target).size(), size_before);
-    QVERIFY(read_file(target + QStringLiteral(".new")) == rom);
-    QCOMPARE(entries(dir), (QStringList{"game.ws", "game.ws.new"}));
-    QVERIFY(s.idle());
-    QCOMPARE(sim::adapter().open_handles(), 0);
+                                .arg(r.target, problem));
+    QVERIFY(has_lines(report, digest_lines(r.rom)));
+    QCOMPARE(r.s.appended(),
+             lines({kReading, r.target}) + lines(report) + lines_then_separator({kReadError, kNotComparable}));
+    QCOMPARE(mtime(r.target), before);
+    QCOMPARE(QFileInfo(r.target).size(), size_before);
+    QVERIFY(read_file(r.target + QStringLiteral(".new")) == r.rom);
+    QCOMPARE(entries(r.dir), (QStringList{"game.ws", "game.ws.new"}));
+    QVERIFY(r.settled());
 }
 
 // A folder under the name the suffix makes: there is no file to compare with, so nothing is
 // read, as a replacement of it is refused.
 void TestE2eRomCompare::notAFile()
 {
-    Session s;
-    sim::adapter().insert_mask_rom(make_rom(0x80000, 90, 0x01, 0x00, 0x02, 0x00), 0);
-    s.settings()->setRomSize(1);
-    QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("game.ws"));
-    QVERIFY(QDir().mkdir(target));
-    QVERIFY(write_file(target + QStringLiteral("/keep"), Bytes{1, 2, 3}));
+    Redump r(90);
+    QVERIFY(QDir().mkdir(r.target));
+    QVERIFY(write_file(r.target + QStringLiteral("/keep"), Bytes{1, 2, 3}));
 
-    FileDialogAnswerer answers({dir.filePath(QStringLiteral("game"))});
+    FileDialogAnswerer answers({r.dir.filePath(QStringLiteral("game"))});
     answers.answer_questions_with(kCompare);
-    QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
-    QVERIFY(s.wait_result());
+    QVERIFY(r.read_rom());
 
     QCOMPARE(answers.questions().size(), std::size_t(1));
-    QCOMPARE(s.log.results, QList<int>{-2});
-    QCOMPARE(s.appended(),
-             lines({kReading, target}) +
+    QCOMPARE(r.s.log.results, QList<int>{-2});
+    QCOMPARE(r.s.appended(),
+             lines({kReading, r.target}) +
                  lines_then_separator({">Error opening file.",
                                        QStringLiteral("File %1: it is not a regular file (a folder, device or pipe)")
-                                           .arg(target)}));
-    QVERIFY(s.log.reports.isEmpty());
+                                           .arg(r.target)}));
+    QVERIFY(r.s.log.reports.isEmpty());
     QVERIFY(sim::adapter().frame_log().empty());
-    QCOMPARE(filetest::entries(target), QStringList{"keep"});
-    QCOMPARE(entries(dir), QStringList{"game.ws"});
-    QVERIFY(s.idle());
-    QCOMPARE(sim::adapter().open_handles(), 0);
+    QCOMPARE(filetest::entries(r.target), QStringList{"keep"});
+    QCOMPARE(entries(r.dir), QStringList{"game.ws"});
+    QVERIFY(r.settled());
 }
 
 QTEST_MAIN(TestE2eRomCompare)
