@@ -1161,6 +1161,44 @@ What those sectors hold now is lost; the rest of the chip keeps its contents.</s
     <message>
         <source>Erasing the sectors the image needs, then writing and verifying it.</source>
         <translation>正在擦除映像所需的扇区，然后写入并校验。</translation>
+        <source>&gt;Dump finished, but it differs from the existing file, which was left as it is.</source>
+        <translation>&gt;读取完成，但与已有文件不同；已有文件保持原样。</translation>
+    </message>
+    <message>
+        <source>Compare with it</source>
+        <translation>与之比较</translation>
+    </message>
+    <message>
+        <source>Clean the cartridge contacts and dump again to see which is right. To replace %1, answer Yes when Read ROM asks about it.</source>
+        <translation>请清洁卡带触点后再读取一次，以确认哪一个正确。要替换 %1，请在读取ROM询问时选择“是”。</translation>
+    </message>
+    <message>
+        <source>Only a file that can be read and is no larger than a cartridge can be compared with. To replace it, answer Yes when Read ROM asks about it.</source>
+        <translation>只能与可读取且不大于卡带容量的文件进行比较。要替换它，请在读取ROM询问时选择“是”。</translation>
+    </message>
+    <message>
+        <source>the dump is kept as %1</source>
+        <translation>读出的数据保存为 %1</translation>
+    </message>
+    <message>
+        <source>the dump could not be kept beside it (%1) and was discarded</source>
+        <translation>读出的数据无法保存在其旁边（%1），已丢弃</translation>
+    </message>
+    <message>
+        <source>The dump could not be read back to compare it with %1, which was left as it is; the data read was discarded.</source>
+        <translation>无法回读读出的数据以与 %1 比较；%1 保持原样，读取的数据已丢弃。</translation>
+    </message>
+    <message>
+        <source>%1 exists and cannot be read to compare the dump with it (%2). It was left as it is; %3.</source>
+        <translation>%1 已存在，但无法读取以与读出的数据比较（%2）。它保持原样；%3。</translation>
+    </message>
+    <message>
+        <source>The dump is identical to the existing file %1; nothing was replaced.</source>
+        <translation>读出的数据与已有文件 %1 完全相同；未替换任何文件。</translation>
+    </message>
+    <message>
+        <source>The dump differs from the existing file from offset 0x%1 (%2: %3; the dump: %4). %2 was left as it is; %5.</source>
+        <translation>读出的数据从偏移 0x%1 起与已有文件不同（%2：%3；读出的数据：%4）。%2 保持原样；%5。</translation>
     </message>
 </context>
 <context>

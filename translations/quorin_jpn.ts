@@ -1161,6 +1161,44 @@ What those sectors hold now is lost; the rest of the chip keeps its contents.</s
     <message>
         <source>Erasing the sectors the image needs, then writing and verifying it.</source>
         <translation>イメージに必要なセクタを消去してから、書き込みと照合を行います。</translation>
+        <source>&gt;Dump finished, but it differs from the existing file, which was left as it is.</source>
+        <translation>&gt;ダンプは完了しましたが、既存のファイルと一致しません。既存のファイルはそのままにしました。</translation>
+    </message>
+    <message>
+        <source>Compare with it</source>
+        <translation>既存のファイルと比較</translation>
+    </message>
+    <message>
+        <source>Clean the cartridge contacts and dump again to see which is right. To replace %1, answer Yes when Read ROM asks about it.</source>
+        <translation>カートリッジの端子を清掃してもう一度ダンプし、どちらが正しいか確かめてください。%1 を置き換えるには、ROM読み出しで尋ねられたときに「はい」を選んでください。</translation>
+    </message>
+    <message>
+        <source>Only a file that can be read and is no larger than a cartridge can be compared with. To replace it, answer Yes when Read ROM asks about it.</source>
+        <translation>比較できるのは、読み取り可能でカートリッジより大きくないファイルだけです。置き換えるには、ROM読み出しで尋ねられたときに「はい」を選んでください。</translation>
+    </message>
+    <message>
+        <source>the dump is kept as %1</source>
+        <translation>ダンプは %1 として保存されています</translation>
+    </message>
+    <message>
+        <source>the dump could not be kept beside it (%1) and was discarded</source>
+        <translation>ダンプをその隣に保存できなかったため (%1)、破棄しました</translation>
+    </message>
+    <message>
+        <source>The dump could not be read back to compare it with %1, which was left as it is; the data read was discarded.</source>
+        <translation>%1 と比較するためにダンプを読み戻せませんでした。%1 はそのままにし、読み取ったデータは破棄しました。</translation>
+    </message>
+    <message>
+        <source>%1 exists and cannot be read to compare the dump with it (%2). It was left as it is; %3.</source>
+        <translation>%1 は存在しますが、ダンプと比較するために読み取れません (%2)。そのままにしました。%3。</translation>
+    </message>
+    <message>
+        <source>The dump is identical to the existing file %1; nothing was replaced.</source>
+        <translation>ダンプは既存のファイル %1 と同一です。何も置き換えていません。</translation>
+    </message>
+    <message>
+        <source>The dump differs from the existing file from offset 0x%1 (%2: %3; the dump: %4). %2 was left as it is; %5.</source>
+        <translation>ダンプはオフセット 0x%1 から既存のファイルと異なります (%2: %3、ダンプ: %4)。%2 はそのままにしました。%5。</translation>
     </message>
 </context>
 <context>

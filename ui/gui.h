@@ -11,12 +11,12 @@
 #include <functional>
 #include <memory>
 
+#include "atomic_output.h"
 #include "progress_text.h"
 #include "save_backup.h"
 #include "provenance.h"
 
 class AbstractPort;
-class AtomicOutput;
 struct InputFile;
 struct FlashProbe;
 struct Refusal;
@@ -142,11 +142,20 @@ private:
     // After a suffix was added to the name the dialog returned: true when the name is
     // free or the user agrees to replace the file.
     bool may_replace(const QString &path);
+    // What Read ROM does with a name that is taken: the user's answer to the one question
+    // asked about it (Free when the name is not taken, and nothing is asked).
+    enum class ExistingFile { Free, Compare, Replace, Keep };
+    ExistingFile ask_about_existing(const QString &path);
+    // A file, folder or link has the name (a dangling link too).
+    static bool name_taken(const QString &path);
     // Prints a refusal of an operation (its message, then its hint); true when there is one.
     bool print_refusal(const Refusal &refusal);
     // Opens file_path for writing into `file` once the user agrees to replace what the added
     // suffix names; false (port closed) when they do not. A failed open is left to the worker.
     bool open_output_file(bool suffix_added, AbstractPort *port, std::unique_ptr<AtomicOutput> &output, FILE *&file);
+    // Opens file_path as the output in `mode` into `output` and `file`; a failed open leaves
+    // `file` null with the cause prepared, for the worker to report as -2.
+    void open_output(AtomicOutput::Mode mode, std::unique_ptr<AtomicOutput> &output, FILE *&file);
     // An input refused by its checks: its result message and what is wrong, with the idle
     // reset; true when refused. Nothing has been sent to the adapter.
     bool print_input_refusal(const InputFile &input);

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
 
 void Gui::read_flash()
@@ -31,24 +33,56 @@ void Gui::read_flash()
         if (!proposed_rom_name.endsWith(QLatin1String(".wsc")))
             filter = filters.section(QLatin1String(";;"), 1, 1);
     }
-    file_path = QFileDialog::getSaveFileName(this, tr("Save ROM to..."), start, filters, &filter);
+    // An existing name is asked about below, once the suffix rule has named the file.
+    file_path = QFileDialog::getSaveFileName(this, tr("Save ROM to..."), start, filters, &filter,
+                                             QFileDialog::DontConfirmOverwrite);
     remember_dir();
     if (file_path.isEmpty())
+        return;
+    // Cart Info's header tells a Color game: a bare name gets the suffix its proposed name has.
+    file_path = with_dump_suffix(file_path, proposed_rom_name.endsWith(QLatin1String(".wsc")));
+    const ExistingFile answer = ask_about_existing(file_path);
+    if (answer == ExistingFile::Keep)
         return;
 
     ReadFlashThread *worker = read_flash_thread;
     if (!attach_open_port(worker, worker->port))
         return;
-
-    // Cart Info's header tells a Color game: a bare name gets the suffix its proposed name has.
-    bool suffix_added = false;
-    file_path = with_dump_suffix(file_path, proposed_rom_name.endsWith(QLatin1String(".wsc")), &suffix_added);
-    if (!open_output_file(suffix_added, worker->port, worker->output, worker->file))
-        return;
+    // A name taken when the user was asked may be replaced; one taken only later, while the
+    // run reads, never is.
+    worker->compare = answer == ExistingFile::Compare;
+    open_output(worker->compare                     ? AtomicOutput::Mode::Beside
+                : answer == ExistingFile::Replace ? AtomicOutput::Mode::Replace
+                                                  : AtomicOutput::Mode::New,
+                worker->output, worker->file);
+    if (worker->compare) {
+        pending_causes[kResultDumpDiffers] = tr("Clean the cartridge contacts and dump again to see which is right. "
+                                                "To replace %1, answer Yes when Read ROM asks about it.")
+                                                 .arg(safe_text(file_path));
+        pending_causes[kResultFileRead] = tr("Only a file that can be read and is no larger than a cartridge can be "
+                                             "compared with. To replace it, answer Yes when Read ROM asks about it.");
+    }
     worker->profile = settings->profile();
     worker->dat_dirs = QStringList{console->lists_folder};
 
     setEnabledButtons(false);
     worker->start(QThread::NormalPriority);
     console->print_line(tr("Reading data from ROM to file:") + QLatin1Char('\n') + safe_text(file_path));
+}
+
+Gui::ExistingFile Gui::ask_about_existing(const QString &path)
+{
+    if (!name_taken(path))
+        return ExistingFile::Free;
+    // Comparing is the default: of the three it is the one that changes nothing on disk.
+    QMessageBox box(QMessageBox::Question, tr("Replace file?"),
+                    tr("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(path)),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    QPushButton *compare = box.addButton(tr("Compare with it"), QMessageBox::AcceptRole);
+    box.setDefaultButton(compare);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    if (box.clickedButton() == compare)
+        return ExistingFile::Compare;
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? ExistingFile::Replace : ExistingFile::Keep;
 }

@@ -96,28 +96,33 @@ bool Gui::open_output_file(bool suffix_added, AbstractPort *port, std::unique_pt
         port->close();
         return false;
     }
-    // The dump goes to a file beside the target and replaces it only once whole. A null
-    // stream is handed over as is: the worker reports it as -2.
+    // A name taken when the user was asked (the dialog or the question above) may be replaced;
+    // one that is taken only later, while the run reads, never is.
+    open_output(name_taken(file_path) ? AtomicOutput::Mode::Replace : AtomicOutput::Mode::New, output, file);
+    return true;
+}
+
+bool Gui::name_taken(const QString &path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+void Gui::open_output(AtomicOutput::Mode mode, std::unique_ptr<AtomicOutput> &output, FILE *&file)
+{
+    // The data goes to a file beside the target and lands only once whole. A null stream is
+    // handed over as is: the worker reports it as -2.
+    output.reset();
+    file = nullptr;
     for (const QString &own : reserved_outputs) {
         if (same_file(file_path, own)) {
-            output.reset();
-            file = nullptr;
             pending_causes[kResultFileOpen] =
                 tr("File %1: the program itself reads and writes it (the demo's state); choose another name.")
                     .arg(safe_text(file_path));
-            return true;
+            return;
         }
     }
-    // A name taken when the user was asked (the dialog or the question above) may be replaced;
-    // one that is taken only later, while the run reads, never is.
-    const bool taken = QFileInfo::exists(file_path) || QFileInfo(file_path).isSymLink();
-    output.reset(new AtomicOutput(file_path, taken ? AtomicOutput::Mode::Replace : AtomicOutput::Mode::New));
-    file = nullptr;
+    output.reset(new AtomicOutput(file_path, mode));
     if (output->open())
         file = output->stream();
     else
         pending_causes[kResultFileOpen] = tr("File %1: %2").arg(safe_text(file_path), output->error());
-    return true;
 }
 
 bool Gui::print_input_refusal(const InputFile &input)

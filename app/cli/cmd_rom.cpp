@@ -10,6 +10,7 @@
 #include "sizes.h"
 
 #include "atomic_output.h"
+#include "dump_compare.h"
 #include "dump_name.h"
 #include "dump_report.h"
 #include "file_identity.h"
@@ -18,12 +19,9 @@
 #include "run_outcome.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryFile>
-
-#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -211,32 +209,6 @@ bool name_folder_dump(CliContext &c, const DumpReport &report, DumpTarget *targe
     return true;
 }
 
-QString hashes_text(const DumpFacts &f)
-{
-    return QStringLiteral("CRC32 %1, SHA-1 %2")
-        .arg(f.crc32, 8, 16, QLatin1Char('0'))
-        .arg(QString::fromLatin1(f.sha1));
-}
-
-// The last `size` bytes of the staged read; empty when they cannot be read back.
-QByteArray staged_tail(const QString &path, qint64 size)
-{
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly) || in.size() < size || !in.seek(in.size() - size))
-        return QByteArray();
-    return in.read(size);
-}
-
-// The first offset at which `a` and `b` differ (or where the shorter ends); -1 when equal.
-qint64 first_difference_of(const QByteArray &a, const QByteArray &b)
-{
-    const int n = std::min(a.size(), b.size());
-    const auto at = std::mismatch(a.constBegin(), a.constBegin() + n, b.constBegin());
-    if (at.first != a.constBegin() + n)
-        return at.first - a.constBegin();
-    return a.size() == b.size() ? -1 : n;
-}
-
 // A dump whose file exists, compared with it: kExitOk when identical (the file stays, nothing is
 // written), else kExitVerify with both files' hashes. The file is never touched, and a dump
 // that is not identical is kept beside it through `output` (Mode::Beside): neither read is lost.
@@ -244,15 +216,12 @@ int compare_with_existing(CliContext &c, const DumpTarget &target, const QString
                           const DumpFacts &ours, AtomicOutput &output, bool *identical)
 {
     *identical = false;
-    const QByteArray dump = staged_tail(staged, size);
-    if (dump.size() != size)
+    const DumpComparison cmp = compare_dump(staged, size, target.path);
+    if (!cmp.dump_read)
         return c.out.fail(kExitFile, QStringLiteral("cannot read the dump back to compare it with %1").arg(target.path),
                           target.untouched());
-    // Read as any input is: through the descriptor that was checked, no more than a ROM can be.
-    QByteArray existing;
-    const InputFile in = read_input(target.path, kBankSpace, &existing);
-    const bool readable = in.code == kResultSuccess;
-    const qint64 at = readable ? first_difference_of(existing, dump) : -1;
+    const bool readable = cmp.existing_code == kResultSuccess;
+    const qint64 at = cmp.first_difference;
     QJsonObject json;
     json.insert(QStringLiteral("file"), target.path);
     json.insert(QStringLiteral("identical"), readable && at < 0);
@@ -274,15 +243,12 @@ int compare_with_existing(CliContext &c, const DumpTarget &target, const QString
         return c.out.fail(kExitFile,
                           QStringLiteral("%1 exists and cannot be read to compare the dump with it (%2). It was left as "
                                          "it is; %3.")
-                              .arg(target.path, in.problem, where),
+                              .arg(target.path, cmp.existing_problem, where),
                           QStringLiteral("pass --force to replace it, or give the dump another name"));
     }
-    DumpDigest digest;
-    digest.start(DumpKind::Rom, existing.size());
-    digest.add(reinterpret_cast<const uint8_t *>(existing.constData()), std::size_t(existing.size()));
-    const DumpFacts theirs = digest.finish();
+    const DumpFacts &theirs = cmp.existing;
     json.insert(QStringLiteral("first_difference"), double(at));
-    json.insert(QStringLiteral("size"), double(existing.size()));
+    json.insert(QStringLiteral("size"), double(theirs.size));
     json.insert(QStringLiteral("crc32"), QStringLiteral("%1").arg(theirs.crc32, 8, 16, QLatin1Char('0')));
     json.insert(QStringLiteral("md5"), QString::fromLatin1(theirs.md5));
     json.insert(QStringLiteral("sha1"), QString::fromLatin1(theirs.sha1));

@@ -28,6 +28,8 @@ const ResultMessage kResultMessages[] = {
     {kResultNoSectorTable,
      QT_TRANSLATE_NOOP("Gui", ">Nothing was erased: this flash chip does not describe its sectors, so only the whole "
                               "chip can be erased.")},
+    {kResultDumpDiffers,
+     QT_TRANSLATE_NOOP("Gui", ">Dump finished, but it differs from the existing file, which was left as it is.")},
 };
 const int kResultMessageCount = int(sizeof(kResultMessages) / sizeof(kResultMessages[0]));
 

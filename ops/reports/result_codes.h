@@ -20,7 +20,8 @@ enum ResultCode : int {
     kResultChecksumBad = -20,   // a complete dump whose footer checksum does not check out
     kResultVerifyFailed = -21,  // the read-back differs from what was written
     kResultBackupFailed = -22,  // the save backup could not be made; nothing was written
-    kResultNoSectorTable = -23  // the flash chip does not describe its sectors; nothing was erased
+    kResultNoSectorTable = -23, // the flash chip does not describe its sectors; nothing was erased
+    kResultDumpDiffers = -24    // a complete dump that differs from the file already under its name
 };
 
 struct ResultMessage {

@@ -1,5 +1,6 @@
 #include "read_flash_thread.h"
 
+#include "compared_dump.h"
 #include "dump_digest.h"
 #include "run_report.h"
 #include "transfers.h"
@@ -16,6 +17,22 @@ void ReadFlashThread::run()
     DumpDigest digest;
     TransferRecord record;
     record.digest = &digest;
+    if (compare) {
+        ComparedDump found;
+        run_file_worker(
+            this, file,
+            [&] {
+                const int code = dump_rom_compared(port, *output, profile, buffer, worker_hooks(this), &record, &found);
+                file = nullptr; // the staged output's stream, settled by the comparison
+                return code;
+            },
+            [&](int code, qint64 elapsed, QStringList *lines) {
+                file_errno = found.file_errno;
+                return finish_compared_report(code, found, digest, record, elapsed, dat_dirs, lines, &cancel_flag);
+            });
+        output.reset();
+        return;
+    }
     run_file_worker(
         this, file, [&] { return dump_rom(port, file, profile, buffer, worker_hooks(this), &record); },
         [&](int code, qint64 elapsed, QStringList *lines) {

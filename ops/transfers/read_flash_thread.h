@@ -12,7 +12,8 @@
 
 class AbstractPort;
 
-// Dumps the cartridge ROM into `file` (body: dump_rom in transfers.h).
+// Dumps the cartridge ROM into `file` (body: dump_rom in transfers.h), or compares it with the
+// file already there (body: dump_rom_compared in compared_dump.h).
 class ReadFlashThread : public QThread
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
     FILE *file = nullptr;
     // When set, `file` is its stream: the output lands only when the run succeeded.
     std::unique_ptr<AtomicOutput> output;
+    // The output is staged beside an existing file (Mode::Beside) and the dump is compared with
+    // that file instead of put over it (compared_dump.h).
+    bool compare = false;
     AbstractPort *port = nullptr;
     // errno of a file error (-3/-4) in the last run, read once its result has arrived; 0 otherwise.
     int file_errno = 0;

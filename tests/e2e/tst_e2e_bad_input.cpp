@@ -312,7 +312,7 @@ void TestE2eBadInput::readRefusesTarget_data()
 {
     QTest::addColumn<int>("op");
     QTest::addColumn<QString>("what");    // folder, fifo: what holds the name with its suffix
-    QTest::addColumn<bool>("suffixed");   // the name was chosen with its suffix (the dialog asks), else the window asks
+    QTest::addColumn<bool>("suffixed");   // the name was chosen with its suffix, else the suffix rule made it
     for (int op : {kReadRom, kReadRam}) {
         const char *name = op == kReadRom ? "Read ROM" : "Read RAM";
         QTest::addRow("%s: a folder by the name the suffix makes", name) << op << "folder" << false;
@@ -349,6 +349,8 @@ void TestE2eBadInput::readRefusesTarget()
 
     QCOMPARE(answers.other_popups().size(), 1); // the question, answered Yes
     QVERIFY(answers.other_popups().first().contains(QFileInfo(target).fileName()));
+    if (read == kReadRom) // Read ROM asks itself, however the name came about
+        QCOMPARE(answers.questions().front().title, QStringLiteral("Replace file?"));
     QCOMPARE(s.appended(), lines({read == kReadRom ? kReadingRom : kReadingRam, target}) +
                                lines_then_separator({kOpenError, QStringLiteral("File %1: it is not a regular file "
                                                                                 "(a folder, device or pipe)")
@@ -366,12 +368,15 @@ void TestE2eBadInput::failedReadKeepsFile_data()
 {
     QTest::addColumn<int>("op");
     QTest::addColumn<bool>("cancel");   // cancelled, else the adapter is unplugged in the second bank
-    QTest::addColumn<bool>("suffixed"); // the existing name was chosen whole (the dialog asks), else the window asks
+    // The existing name was chosen whole, else the suffix rule made it. Read ROM asks about
+    // either itself; for Read RAM the dialog asks about the first.
+    QTest::addColumn<bool>("suffixed");
     for (int op : {kReadRom, kReadRam}) {
         for (bool cancel : {false, true}) {
             for (bool suffixed : {true, false}) {
                 QTest::addRow("%s, %s, %s", op == kReadRom ? "Read ROM" : "Read RAM",
-                              cancel ? "cancelled" : "unplugged", suffixed ? "the dialog asked" : "the window asked")
+                              cancel ? "cancelled" : "unplugged",
+                              suffixed ? "the name chosen whole" : "the name the suffix makes")
                     << op << cancel << suffixed;
             }
         }
@@ -412,6 +417,8 @@ void TestE2eBadInput::failedReadKeepsFile()
         QVERIFY(s.wait_result());
         QCOMPARE(answers.other_popups().size(), 1);
         QVERIFY(answers.other_popups().first().contains(name));
+        if (read == kReadRom)
+            QCOMPARE(answers.questions().front().title, QStringLiteral("Replace file?"));
     }
     QObject::disconnect(canceller);
 

@@ -108,7 +108,8 @@ void TestE2eRom::dump()
     QCOMPARE(d.name_filters, (QStringList{"WSC Rom Dumps (*.wsc)", "WS Rom Dumps (*.ws)"}));
     QCOMPARE(d.directory, QDir(dir.path()).absolutePath());
     QCOMPARE(d.accept_mode, QFileDialog::AcceptSave);
-    QCOMPARE(d.options, QFileDialog::Options());
+    // The window asks about an existing name itself (and only once), with the suffix rule applied.
+    QCOMPARE(d.options, QFileDialog::Options(QFileDialog::DontConfirmOverwrite));
     QCOMPARE(d.parent, static_cast<QWidget *>(s.gui.get()));
     QVERIFY(answers.other_popups().isEmpty());
 

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +39,33 @@ struct SeenFileDialog {
     QString answer; // what the test typed; empty when it cancelled
 };
 
+// What one message box looked like when it came up (a question about an existing name, say).
+struct SeenQuestion {
+    QString title;
+    QString text;
+    QStringList buttons;    // the texts of its buttons
+    QString default_button; // the text of the button Enter presses; empty when none
+    QString escape_button;  // the text of the button Escape (and closing the box) presses; empty when none
+};
+
+// The text of a message box's button as a user reads it: without the "&" of its shortcut.
+inline QString button_text(const QAbstractButton *button)
+{
+    return button ? QString(button->text()).remove(QLatin1Char('&')) : QString();
+}
+
+inline SeenQuestion seen_question(QMessageBox *box)
+{
+    SeenQuestion q;
+    q.title = box->windowTitle();
+    q.text = box->text();
+    for (const QAbstractButton *b : box->buttons())
+        q.buttons << button_text(b);
+    q.default_button = button_text(box->defaultButton());
+    q.escape_button = button_text(box->escapeButton());
+    return q;
+}
+
 class FileDialogAnswerer
 {
 public:
@@ -56,6 +84,13 @@ public:
     // The button clicked on a message box that offers it (the overwrite question);
     // Yes unless a test chooses otherwise.
     void answer_questions_with(QMessageBox::StandardButton button) { question_answer = button; }
+    // The same for a button of the window's own, named by its text ("Compare with it").
+    void answer_questions_with(const QString &text) { question_text = text; }
+    // A key on every message box instead of a click: Escape closes it without a choice,
+    // Return takes its default button.
+    void answer_questions_with_key(Qt::Key key) { question_key = key; }
+    // The message boxes seen, in order (their texts are also in other_popups()).
+    const std::vector<SeenQuestion> &questions() const { return seen_questions; }
 
 private:
     void poll()
@@ -67,12 +102,24 @@ private:
             answer(dialog);
             return;
         }
-        // Not a file dialog: note it and dismiss it. For a message box "Yes" is
-        // the user confirming (the overwrite question); otherwise it is closed.
+        // Not a file dialog: note it and dismiss it. A message box gets the answer the test
+        // chose ("Yes" unless told: the user agreeing to replace a file); a box without that
+        // button, or any other dialog, is closed.
         handled = modal;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             popups << box->text();
+            seen_questions.push_back(seen_question(box));
             QAbstractButton *chosen = box->button(question_answer);
+            if (!question_text.isEmpty()) {
+                chosen = nullptr;
+                for (QAbstractButton *b : box->buttons())
+                    chosen = button_text(b) == question_text ? b : chosen;
+            }
+            if (question_key != Qt::Key_unknown) {
+                const Qt::Key key = question_key;
+                QTimer::singleShot(0, box, [box, key] { QTest::keyClick(box, key); });
+                return;
+            }
             if (chosen)
                 QMetaObject::invokeMethod(chosen, "click", Qt::QueuedConnection);
             else
@@ -123,6 +170,9 @@ private:
     QStringList popups;
     int unexpected = 0;
     QMessageBox::StandardButton question_answer = QMessageBox::Yes;
+    QString question_text;
+    Qt::Key question_key = Qt::Key_unknown;
+    std::vector<SeenQuestion> seen_questions;
     QPointer<QWidget> handled;
 };
 
