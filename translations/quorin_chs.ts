@@ -1161,6 +1161,8 @@ What those sectors hold now is lost; the rest of the chip keeps its contents.</s
     <message>
         <source>Erasing the sectors the image needs, then writing and verifying it.</source>
         <translation>正在擦除映像所需的扇区，然后写入并校验。</translation>
+    </message>
+    <message>
         <source>&gt;Dump finished, but it differs from the existing file, which was left as it is.</source>
         <translation>&gt;读取完成，但与已有文件不同；已有文件保持原样。</translation>
     </message>

@@ -1161,6 +1161,8 @@ What those sectors hold now is lost; the rest of the chip keeps its contents.</s
     <message>
         <source>Erasing the sectors the image needs, then writing and verifying it.</source>
         <translation>イメージに必要なセクタを消去してから、書き込みと照合を行います。</translation>
+    </message>
+    <message>
         <source>&gt;Dump finished, but it differs from the existing file, which was left as it is.</source>
         <translation>&gt;ダンプは完了しましたが、既存のファイルと一致しません。既存のファイルはそのままにしました。</translation>
     </message>
