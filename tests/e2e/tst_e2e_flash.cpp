@@ -1,5 +1,6 @@
 // Erase FLASH and Write FLASH through the window, for every flash model.
 #include "e2e_fixture.h"
+#include "flash_frames.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -7,6 +8,8 @@
 #include <algorithm>
 
 using namespace e2e;
+
+using flashframes::blocks_to_send;
 
 namespace {
 
@@ -41,17 +44,6 @@ Bytes homebrew_image(uint32_t seed)
     std::fill(image.begin() + kBank, image.begin() + 2 * kBank, uint8_t(0xFF));
     set_stored_checksum(image, rom_checksum(image));
     return image;
-}
-
-int blocks_to_send(const Bytes &image)
-{
-    int n = 0;
-    for (std::size_t at = 0; at < image.size(); at += kBlockSize) {
-        if (std::any_of(image.begin() + long(at), image.begin() + long(at + kBlockSize),
-                        [](uint8_t b) { return b != 0xFF; }))
-            ++n;
-    }
-    return n;
 }
 
 bool all_erased(const Bytes &b)

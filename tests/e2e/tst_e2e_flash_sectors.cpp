@@ -1,6 +1,7 @@
 // Write FLASH over a chip that is not blank: asked first, then only the sectors the image
 // needs are erased before it is programmed and read back.
 #include "e2e_fixture.h"
+#include "flash_frames.h"
 
 #include "flash_cfi.h"
 #include "flash_probe.h"
@@ -12,6 +13,9 @@
 #include <algorithm>
 
 using namespace e2e;
+
+using flashframes::blocks_to_send;
+using flashframes::erased_sectors;
 
 namespace {
 
@@ -57,34 +61,9 @@ Bytes old_contents(uint32_t capacity, uint32_t seed)
     return old;
 }
 
-int blocks_to_send(const Bytes &image)
-{
-    int n = 0;
-    for (std::size_t at = 0; at < image.size(); at += kBlockSize) {
-        if (std::any_of(image.begin() + long(at), image.begin() + long(at + kBlockSize),
-                        [](uint8_t b) { return b != 0xFF; }))
-            ++n;
-    }
-    return n;
-}
-
 int program_frames(const std::vector<sim::FrameRecord> &log)
 {
     return count_frames(log, kCmdProgramBlock) + count_frames(log, kCmdProgramBlockAlt);
-}
-
-// The flash offsets of the sectors a run sent the erase confirm byte (0x30) to.
-std::vector<uint32_t> erased_sectors(const std::vector<sim::FrameRecord> &log, uint32_t capacity)
-{
-    std::vector<uint32_t> out;
-    int bank = -1;
-    for (const auto &f : log) {
-        if (f.command == kCmdWriteRegister && f.address == kRegRomBank0)
-            bank = f.data[0];
-        if (f.command == kCmdWriteRam && f.length == 1 && f.data[0] == 0x30 && bank >= 0)
-            out.push_back(uint32_t(bank - (256 - int(capacity / kBank))) * kBank + (f.address & 0xFFFF));
-    }
-    return out;
 }
 
 // Commands that change a flash chip: an erase or program sequence's steps, the chip erase, a block.
@@ -267,8 +246,7 @@ void TestE2eFlashSectors::onlyTheNeededSectorsAreErased()
     // The question: what it does, on which chip; the refusing answer is the default and Escape.
     QCOMPARE(question.asked, 1);
     QCOMPARE(question.title, kQuestionTitle);
-    QVERIFY2(question.text.startsWith(QStringLiteral("The %1 flash chip is not empty.").arg(model)),
-             qPrintable(question.text));
+    QCOMPARE(question.text, cause::sector_erase_question(model));
     QCOMPARE(question.yes_text, QStringLiteral("Erase sectors and write"));
     QCOMPARE(question.no_text, QStringLiteral("Cancel"));
     QCOMPARE(question.default_button, QMessageBox::No);

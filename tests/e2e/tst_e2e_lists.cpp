@@ -29,39 +29,42 @@ class TestE2eLists : public QObject
 {
     Q_OBJECT
 
-    // Dumps the inserted 4 Mbit ROM to `path` with the lists of `lists`; the result code.
-    int dump(Session &s, const QString &lists, const QString &path)
-    {
-        Access::console(*s.gui)->lists_folder = lists;
-        s.settings()->setRomSize(1);
-        FileDialogAnswerer answers({path});
-        QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
-        return s.wait_result() ? s.log.results.last() : -1000;
-    }
+    // A window on a cartridge whose ROM the lists folder's one list knows.
+    struct Setup {
+        Session s;
+        Bytes rom = make_rom(0x80000, 7, 0x01, 0x01, 0x02, 0x00);
+        QTemporaryDir lists, out;
+        Setup()
+        {
+            sim::adapter().insert_mask_rom(rom, 0);
+            write_file(lists.filePath(QStringLiteral("ws.dat")), list_knowing(rom, "Known Game (Japan)"));
+            Access::console(*s.gui)->lists_folder = lists.path();
+            s.settings()->setRomSize(1);
+        }
+        // Dumps the ROM to `name` in the output folder; the result code.
+        int dump(const QString &name)
+        {
+            FileDialogAnswerer answers({out.filePath(name)});
+            QTest::mouseClick(Access::read_rom_button(*s.gui), Qt::LeftButton);
+            return s.wait_result() ? s.log.results.last() : -1000;
+        }
+    };
 
 private slots:
     void dump_is_weighed_against_the_lists_folder()
     {
-        Session s;
-        const Bytes rom = make_rom(0x80000, 7, 0x01, 0x01, 0x02, 0x00);
-        sim::adapter().insert_mask_rom(rom, 0);
-        QTemporaryDir lists, out;
-        QVERIFY(write_file(lists.filePath(QStringLiteral("ws.dat")), list_knowing(rom, "Known Game (Japan)")));
-        QCOMPARE(dump(s, lists.path(), out.filePath(QStringLiteral("a.ws"))), 1);
-        QVERIFY2(s.console().contains(QLatin1String("Verified: Known Game (Japan) (list ws.dat)")),
-                 qPrintable(s.console()));
+        Setup u;
+        QCOMPARE(u.dump(QStringLiteral("a.ws")), 1);
+        QVERIFY2(u.s.console().contains(QLatin1String("Verified: Known Game (Japan) (list ws.dat)")),
+                 qPrintable(u.s.console()));
     }
 
     // Cancel pressed once the last bank is in: the dump is complete and in place, the lists'
     // loading ends at once, and no list's verdict is claimed from lists only partly read.
     void cancel_ends_the_loading_of_the_lists()
     {
-        Session s;
-        const Bytes rom = make_rom(0x80000, 7, 0x01, 0x01, 0x02, 0x00);
-        sim::adapter().insert_mask_rom(rom, 0);
-        QTemporaryDir lists, out;
-        QVERIFY(write_file(lists.filePath(QStringLiteral("ws.dat")), list_knowing(rom, "Known Game (Japan)")));
-        ReadFlashThread *worker = Access::read_flash_thread(*s.gui);
+        Setup u;
+        ReadFlashThread *worker = Access::read_flash_thread(*u.s.gui);
         // In the worker's own thread: the bank loop reports the whole size once and looks at
         // Cancel after it; the second report of it comes when the dump is done.
         int whole = 0;
@@ -72,15 +75,14 @@ private slots:
                     worker->cancel_flag.store(true);
             },
             Qt::DirectConnection);
-        const QString path = out.filePath(QStringLiteral("b.ws"));
-        QCOMPARE(dump(s, lists.path(), path), 1);
+        QCOMPARE(u.dump(QStringLiteral("b.ws")), 1);
         QCOMPARE(whole, 2);
-        QVERIFY2(s.console().contains(QLatin1String("Known dumps: loading the lists was stopped; the dump is "
-                                                    "unverified.\n")),
-                 qPrintable(s.console()));
-        QVERIFY(!s.console().contains(QLatin1String("Verified: Known")));
-        QVERIFY(!s.console().contains(QLatin1String("no list loaded")));
-        QVERIFY(read_file(path) == rom);
+        const QString console = u.s.console();
+        QVERIFY2(console.contains(QLatin1String("Known dumps: loading the lists was stopped; the dump is unverified.\n")),
+                 qPrintable(console));
+        QVERIFY(!console.contains(QLatin1String("Verified: Known")));
+        QVERIFY(!console.contains(QLatin1String("no list loaded")));
+        QVERIFY(read_file(u.out.filePath(QStringLiteral("b.ws"))) == u.rom);
     }
 };
 

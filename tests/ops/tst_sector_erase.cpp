@@ -1,6 +1,7 @@
 // Erasing only the sectors an image needs: the CFI table as the host reads it, and the
 // sector erase against the emulated chips (their datasheet layouts and erase times).
 #include "commands.h"
+#include "flash_frames.h"
 #include "flash_cfi.h"
 #include "guarded_link.h"
 #include "ops_fixture.h"
@@ -13,6 +14,8 @@
 using namespace opstest;
 
 Q_DECLARE_METATYPE(opstest::Bytes)
+
+using flashframes::erased_sectors;
 
 namespace {
 
@@ -70,21 +73,6 @@ QString regions_text(const FlashGeometry &g)
     for (int r = 0; r < g.region_count; ++r)
         parts << QStringLiteral("%1x%2K").arg(g.regions[r].sectors).arg(g.regions[r].sector_size / 1024);
     return parts.join(QLatin1Char(' '));
-}
-
-// The sector addresses a run sent with the erase confirm byte (0x30), as flash offsets
-// of a chip of `capacity` bytes.
-std::vector<uint32_t> erased_sectors(const std::vector<sim::FrameRecord> &log, uint32_t capacity)
-{
-    std::vector<uint32_t> out;
-    int bank = -1;
-    for (const auto &f : log) {
-        if (f.command == kCmdWriteRegister && f.address == kRegRomBank0)
-            bank = f.data[0];
-        if (f.command == kCmdWriteRam && f.length == 1 && f.data[0] == 0x30 && bank >= 0)
-            out.push_back(uint32_t(bank - (256 - int(capacity / kBankSize))) * kBankSize + (f.address & 0xFFFF));
-    }
-    return out;
 }
 
 // A 64 KiB homebrew image: code at its start, padding, the footer at its end.
