@@ -9,6 +9,7 @@
 #include "port_clock.h"
 #include "result_codes.h"
 #include "sector_erase.h"
+#include "sector_program.h"
 #include "transfers.h"
 #include "usb_port.h"
 
@@ -80,18 +81,20 @@ double run(const uint8_t *kChipId, const Case &c, bool by_sector, bool virtual_c
     }
     TransferHooks hooks;
     int code = kResultSuccess;
+    const uint32_t flash_id = uint32_t(kChipId[0]) | uint32_t(kChipId[1]) << 8 | uint32_t(kChipId[2]) << 16
+                              | uint32_t(kChipId[3]) << 24;
     if (by_sector) {
-        SectorEraseRecord record;
-        code = erase_for_image(&port, file, chip->capacity, uint32_t(kChipId[0]) | uint32_t(kChipId[1]) << 8
-                                                                | uint32_t(kChipId[2]) << 16 | uint32_t(kChipId[3]) << 24,
-                               hooks, &record);
-        *erased = record.erased;
+        // What both front ends run for program --erase and the window's sector erase.
+        SectorProgramRecord record;
+        code = erase_sectors_and_program(&port, file, SectorProgramTarget{chip->capacity, flash_id, false}, true,
+                                         hooks, &record);
+        *erased = record.erase.erased;
     } else {
         code = erase_flash_chip(&port, hooks);
         *erased = 0;
+        if (code == kResultSuccess)
+            code = program_flash(&port, file, int32_t(chip->capacity), false, hooks, nullptr, true);
     }
-    if (code == kResultSuccess)
-        code = program_flash(&port, file, int32_t(chip->capacity), false, hooks, nullptr, true);
     port.close();
     std::fclose(file);
     std::remove(path.c_str());
