@@ -53,17 +53,6 @@ struct Line {
     }
 };
 
-bool request_rom(FT_HANDLE h, uint32_t address, uint32_t length)
-{
-    Frame f;
-    f.set_command(kCmdReadRom);
-    f.set_address(address);
-    f.set_length(length);
-    f.seal();
-    uint32_t written = 0;
-    return FT_Write(h, f.bytes, kFrameSize, &written) == FT_OK && written == kFrameSize;
-}
-
 struct OpCase {
     Op op;
     const char *name;

@@ -6,10 +6,12 @@
 #include "fake_libusb.h"
 
 #include "adapter_choice.h"
+#include "commands.h"
 #include "d2xx_libftdi_pipe.h"
 #include "d2xx_libftdi_seam.h"
 #include "device_key.h"
 #include "emulated_adapter.h"
+#include "frame.h"
 #include "port_clock.h"
 #include "usb_port.h"
 
@@ -25,6 +27,18 @@ namespace usbtest {
 using Bytes = std::vector<uint8_t>;
 
 constexpr char kSerial[] = "QF7T2K9A";
+
+// Sends one ROM read request straight through the D2XX layer, as the transfers do.
+inline bool request_rom(FT_HANDLE h, uint32_t address, uint32_t length)
+{
+    Frame f;
+    f.set_command(kCmdReadRom);
+    f.set_address(address);
+    f.set_length(length);
+    f.seal();
+    uint32_t written = 0;
+    return FT_Write(h, f.bytes, kFrameSize, &written) == FT_OK && written == kFrameSize;
+}
 
 inline int64_t adapter_ms()
 {
